@@ -1,0 +1,63 @@
+// Content hashes: BLAKE3 digests, their hexadecimal text, and streaming
+// hashing of files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zu/error.h"
+
+namespace zu {
+
+using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
+using Digest = std::array<std::uint8_t, 32>;
+
+inline ByteView as_bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Lowercase hexadecimal text, two characters per byte.
+std::string to_hex(ByteView bytes);
+
+// Decodes hexadecimal text (either case). Errors: "Odd number of digits",
+// "Invalid character 'g' at position 5".
+Result<Bytes> decode_hex(std::string_view text);
+
+// Reads a hash text from a manifest: optional "blake3:" prefix, then 64 hex
+// digits in either case.
+Result<Digest> parse_hash_hex(std::string_view text);
+
+Digest blake3(ByteView bytes);
+std::string hash_hex(ByteView bytes);
+
+// Succeeds when the BLAKE3 digest of `bytes` equals the expected hash text.
+Status verify_hash(ByteView bytes, std::string_view expected);
+
+// Incremental BLAKE3 for content that arrives in pieces.
+class Blake3Hasher {
+ public:
+  Blake3Hasher();
+  ~Blake3Hasher();
+  Blake3Hasher(const Blake3Hasher&) = delete;
+  Blake3Hasher& operator=(const Blake3Hasher&) = delete;
+
+  void update(ByteView bytes);
+  [[nodiscard]] Digest finalize() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Hashes a file by streaming it in large chunks; memory does not grow with
+// the file. The error is the file system's message.
+Result<Digest> hash_file(const std::filesystem::path& path);
+
+}  // namespace zu

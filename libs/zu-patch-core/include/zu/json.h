@@ -1,0 +1,50 @@
+// Strict JSON reading on top of simdjson's DOM, and the string escaping that
+// every hand-written JSON output of the project shares.
+#pragma once
+
+#include <simdjson.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zu/error.h"
+
+namespace zu::json {
+
+// Parses exactly one JSON value followed only by JSON white space. Errors are
+// the parser's message ("trailing characters at line 1 column 4", ...).
+Result<simdjson::dom::element> parse(simdjson::dom::parser& parser, std::string_view text);
+
+// Appends `text` as a JSON string: quote, backslash and control characters
+// escaped (\b \t \n \f \r, others as \u00xx), everything else as UTF-8 bytes.
+void append_string(std::string& out, std::string_view text);
+
+// Messages in the reader's wording, shared by every strict record reader.
+std::string missing_field(std::string_view name);
+std::string duplicate_field(std::string_view name);
+std::string invalid_type(std::string_view expected);
+
+// Typed accessors that accept only the exact JSON kind: an integer must be
+// written as an integer (3.0 is a float, -1 is negative).
+Result<std::uint64_t> read_u64(simdjson::dom::element value);
+Result<std::uint32_t> read_u32(simdjson::dom::element value);
+Result<std::string_view> read_string(simdjson::dom::element value);
+Result<bool> read_bool(simdjson::dom::element value);
+
+// Tracks which of a record's keys were seen, to reject one given twice.
+class FieldSet {
+ public:
+  explicit FieldSet(std::initializer_list<std::string_view> names) : names_(names) {}
+  // Index of a known key (or -1 for an unknown one); fails when it was seen before.
+  Result<int> see(std::string_view key);
+  [[nodiscard]] bool seen(int index) const { return (mask_ >> index) & 1u; }
+
+ private:
+  std::initializer_list<std::string_view> names_;
+  std::uint64_t mask_ = 0;
+};
+
+}  // namespace zu::json

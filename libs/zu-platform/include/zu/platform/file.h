@@ -1,0 +1,55 @@
+// A file handle owned by one object (closed on destruction), with the few
+// operations the patch engine needs: exclusive creation, positioned reads,
+// whole writes, flush to stable storage and truncation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+namespace zu::platform {
+
+enum class OpenMode {
+  read,            // existing file, read only
+  read_write,      // existing file, read and write, never truncated
+  write_truncate,  // create or truncate, write only
+  create_new,      // create; fails with errc::file_exists when the name is taken
+};
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens with full sharing (other handles may read, write, rename and delete).
+  static File open(const std::filesystem::path& path, OpenMode mode, std::error_code& ec);
+
+  [[nodiscard]] bool is_open() const;
+  // Reads up to out.size() bytes at offset; `got` < size only at end of file.
+  std::error_code read_at(std::uint64_t offset, std::span<std::byte> out, std::size_t& got) const;
+  // Reads exactly out.size() bytes at offset or fails (end of file is an error).
+  std::error_code read_exact_at(std::uint64_t offset, std::span<std::byte> out) const;
+  // Writes all bytes at the current position.
+  std::error_code write_all(std::span<const std::byte> data);
+  std::error_code write_all_at(std::uint64_t offset, std::span<const std::byte> data);
+  std::error_code flush();
+  std::error_code truncate(std::uint64_t size);
+  std::error_code size(std::uint64_t& out) const;
+  std::error_code close();
+
+ private:
+  explicit File(std::intptr_t handle) : handle_(handle) {}
+  static constexpr std::intptr_t invalid = -1;
+  std::intptr_t handle_ = invalid;
+};
+
+// Renames `from` to `to`, replacing `to` when it exists.
+std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace zu::platform

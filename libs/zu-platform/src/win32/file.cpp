@@ -1,0 +1,142 @@
+#include "zu/platform/file.h"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "wide.h"
+
+namespace zu::platform {
+namespace {
+
+HANDLE h(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// ERROR_FILE_EXISTS (80) and ERROR_ALREADY_EXISTS (183) both mean the name is taken.
+std::error_code map_open_error() {
+  const DWORD code = GetLastError();
+  if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
+    return std::make_error_code(std::errc::file_exists);
+  }
+  return {static_cast<int>(code), std::system_category()};
+}
+
+}  // namespace
+
+File::~File() { (void)close(); }
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, invalid)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    (void)close();
+    handle_ = std::exchange(other.handle_, invalid);
+  }
+  return *this;
+}
+
+File File::open(const std::filesystem::path& path, OpenMode mode, std::error_code& ec) {
+  DWORD access = 0;
+  DWORD disposition = 0;
+  switch (mode) {
+    case OpenMode::read: access = GENERIC_READ; disposition = OPEN_EXISTING; break;
+    case OpenMode::read_write: access = GENERIC_READ | GENERIC_WRITE; disposition = OPEN_EXISTING; break;
+    case OpenMode::write_truncate: access = GENERIC_WRITE; disposition = CREATE_ALWAYS; break;
+    case OpenMode::create_new: access = GENERIC_READ | GENERIC_WRITE; disposition = CREATE_NEW; break;
+  }
+  HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    ec = map_open_error();
+    return {};
+  }
+  ec.clear();
+  return File(reinterpret_cast<std::intptr_t>(handle));
+}
+
+bool File::is_open() const { return handle_ != invalid; }
+
+std::error_code File::read_at(std::uint64_t offset, std::span<std::byte> out, std::size_t& got) const {
+  got = 0;
+  while (got < out.size()) {
+    OVERLAPPED ov{};
+    const std::uint64_t pos = offset + got;
+    ov.Offset = static_cast<DWORD>(pos);
+    ov.OffsetHigh = static_cast<DWORD>(pos >> 32);
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(out.size() - got, 1u << 30));
+    DWORD n = 0;
+    if (!ReadFile(h(handle_), out.data() + got, chunk, &n, &ov)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return win32::last_error();
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return {};
+}
+
+std::error_code File::read_exact_at(std::uint64_t offset, std::span<std::byte> out) const {
+  std::size_t got = 0;
+  if (auto ec = read_at(offset, out, got)) return ec;
+  if (got != out.size()) return std::make_error_code(std::errc::io_error);
+  return {};
+}
+
+std::error_code File::write_all(std::span<const std::byte> data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 30));
+    DWORD n = 0;
+    if (!WriteFile(h(handle_), data.data() + done, chunk, &n, nullptr)) return win32::last_error();
+    done += n;
+  }
+  return {};
+}
+
+std::error_code File::write_all_at(std::uint64_t offset, std::span<const std::byte> data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    OVERLAPPED ov{};
+    const std::uint64_t pos = offset + done;
+    ov.Offset = static_cast<DWORD>(pos);
+    ov.OffsetHigh = static_cast<DWORD>(pos >> 32);
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 30));
+    DWORD n = 0;
+    if (!WriteFile(h(handle_), data.data() + done, chunk, &n, &ov)) return win32::last_error();
+    done += n;
+  }
+  return {};
+}
+
+std::error_code File::flush() {
+  if (!FlushFileBuffers(h(handle_))) return win32::last_error();
+  return {};
+}
+
+std::error_code File::truncate(std::uint64_t size) {
+  FILE_END_OF_FILE_INFO info{};
+  info.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFileInformationByHandle(h(handle_), FileEndOfFileInfo, &info, sizeof(info))) {
+    return win32::last_error();
+  }
+  return {};
+}
+
+std::error_code File::size(std::uint64_t& out) const {
+  LARGE_INTEGER li{};
+  if (!GetFileSizeEx(h(handle_), &li)) return win32::last_error();
+  out = static_cast<std::uint64_t>(li.QuadPart);
+  return {};
+}
+
+std::error_code File::close() {
+  if (handle_ == invalid) return {};
+  if (!CloseHandle(h(std::exchange(handle_, invalid)))) return win32::last_error();
+  return {};
+}
+
+std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return win32::last_error();
+  return {};
+}
+
+}  // namespace zu::platform

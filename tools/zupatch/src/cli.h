@@ -1,0 +1,33 @@
+// Shared plumbing of the zupatch commands: every failure is printed as
+// "error: <chain>" on stderr and ends the process with status 1.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+#include "zu/error.h"
+
+namespace zupatch {
+
+// Thrown by a command to end the process with an exit status.
+struct CommandExit {
+  int code;
+};
+
+// Prints "error: <chain>" and throws CommandExit{1}.
+[[noreturn]] void fail(const zu::Error& error);
+
+// Fails when `status` holds an error.
+void check(const zu::Status& status);
+
+template <class T>
+T check(zu::Result<T> result) {
+  if (!result.ok()) fail(result.error());
+  return std::move(result).value();
+}
+
+// Each command adds itself to the application.
+void add_hash_command(CLI::App& app);
+
+}  // namespace zupatch

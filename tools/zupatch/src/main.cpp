@@ -1,0 +1,26 @@
+// zupatch: keys, publishing, inspection, headless check and update, and a
+// development HTTPS server, over the same engine as the launcher.
+#include <CLI/CLI.hpp>
+
+#include "cli.h"
+#include "zu/build_config.h"
+#include "zu/log.h"
+
+int main(int argc, char** argv) {
+  // Logs go to stderr: stdout carries command output (hashes, extracted bytes).
+  zu::log::init(zu::log::Stream::err);
+
+  CLI::App app{"zupatch: publish and maintain game clients for the Cobalt Reach ZU launcher", "zupatch"};
+  app.set_version_flag("--version", std::string(zu::launcher_version()));
+  app.require_subcommand(1);
+  zupatch::add_hash_command(app);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  } catch (const zupatch::CommandExit& e) {
+    return e.code;
+  }
+  return 0;
+}
