@@ -15,7 +15,11 @@ include(cmake/Blake3.cmake)
 
 if(ZU_BUILD_TESTS)
   find_package(GTest REQUIRED)
-  find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+  # The in-process HTTPS test server. Debian builds cpp-httplib as a shared
+  # library with OpenSSL support; its pkg-config file carries the defines.
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+elseif(ZU_BUILD_BENCH)
+  pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
 endif()
 if(ZU_BUILD_BENCH)
   find_package(benchmark QUIET)

@@ -1,0 +1,96 @@
+// HTTPS access for the patch engine: one client per task on top of libcurl
+// with OpenSSL, and the URL check that guards every manifest and download URL.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zu/build_config.h"
+#include "zu/error.h"
+#include "zu/hash.h"
+
+namespace zu {
+
+// "CobaltReachPatcher/0.1.1": the application's name and the launcher version.
+std::string default_user_agent();
+
+struct HttpClientOptions {
+  std::string user_agent = default_user_agent();
+  // PEM certificates trusted besides the system store (test and demo builds;
+  // empty in production). Never taken from the runtime environment.
+  std::string extra_ca_file;
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string body;
+};
+
+// Receives one streamed response, on the thread that made the request.
+class ResponseReceiver {
+ public:
+  virtual ~ResponseReceiver() = default;
+  // Called once, when the headers of the final response (after redirects) are
+  // complete and before any body byte, also for an empty body. `length` is
+  // the announced body length when it is exact (a Content-Length for a body
+  // that is not transformed).
+  virtual Status on_response(long status, std::optional<std::uint64_t> length) = 0;
+  // Called for every non-empty piece of the body, in order.
+  virtual Status on_body(ByteView chunk) = 0;
+};
+
+// The context put over a transport failure, by the phase it happened in.
+struct TransferContexts {
+  std::string_view request;  // before the final response's headers were complete
+  std::string_view body;     // while the body was arriving
+};
+
+// One task's HTTP client. It owns a libcurl handle and its connection cache,
+// so consecutive requests reuse connections. Use it on one thread at a time.
+//
+// Settings: the User-Agent of the options, "Accept: */*", the system trust
+// store plus the extra CA file, no time-out of our own, HTTP and HTTPS only,
+// and at most 10 redirects, each of them to an https URL.
+class HttpClient {
+ public:
+  HttpClient(HttpClient&& other) noexcept;
+  HttpClient& operator=(HttpClient&& other) noexcept;
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+  ~HttpClient();
+
+  // Sends a GET and streams the response to `receiver`. An error returned by
+  // the receiver ends the transfer and is returned unchanged; a transport
+  // failure is the library's message under the context of its phase.
+  Status stream(std::string_view url, ResponseReceiver& receiver, const TransferContexts& contexts);
+
+  // Sends a GET and reads the whole body into memory, whatever the status.
+  // Transport failures: "http request" or "read body" over the library's message.
+  Result<HttpResponse> get(std::string_view url);
+
+  [[nodiscard]] const std::string& user_agent() const;
+
+  struct Impl;  // the libcurl handle and its settings
+
+ private:
+  explicit HttpClient(std::unique_ptr<Impl> impl);
+  friend Result<HttpClient> build_http_client(const HttpClientOptions& options);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Fails with "build http client" over the library's error (for example an
+// extra CA file that holds no certificate).
+Result<HttpClient> build_http_client(const HttpClientOptions& options = {});
+
+// The options of a task's client: the default User-Agent and the configured
+// extra CA file. Usage: build_http_client(http_client_options(context)).
+HttpClientOptions http_client_options(const BuildConfig& config);
+
+// Succeeds for an absolute https URL. Errors: "URL inválida: {url}" over the
+// parser's message, "solo se permiten URLs HTTPS: {url}".
+Status require_https(std::string_view url);
+
+}  // namespace zu

@@ -1,0 +1,232 @@
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <cctype>
+#include <mutex>
+
+#include "download/extra_ca.h"
+#include "zu/http.h"
+#include "zu/log.h"
+
+namespace zu {
+namespace {
+
+constexpr long max_redirects = 10;
+// Large reads keep the number of write calls per file low.
+constexpr long receive_buffer_bytes = 256 * 1024;
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const auto a = static_cast<unsigned char>(text[i]);
+    const auto b = static_cast<unsigned char>(prefix[i]);
+    if (std::tolower(a) != std::tolower(b)) return false;
+  }
+  return true;
+}
+
+// The state of one request, reached from libcurl's callbacks.
+struct Transfer {
+  CURL* curl = nullptr;
+  ResponseReceiver* receiver = nullptr;
+  std::optional<Error> receiver_error;
+  bool block_has_location = false;  // the header block being read names a Location
+  bool started = false;             // the final response's headers are complete
+
+  // Hands the final response's status and length to the receiver.
+  bool start_response() {
+    started = true;
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t length = -1;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    std::optional<std::uint64_t> total;
+    if (length >= 0) total = static_cast<std::uint64_t>(length);
+    auto result = receiver->on_response(status, total);
+    if (!result.ok()) receiver_error = std::move(result).error();
+    return !receiver_error;
+  }
+};
+
+// Finds the end of the final response's header block: libcurl hands every
+// block (interim 1xx answers and redirects included) to this callback.
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  const std::string_view line(data, length);
+  if (t.started) return length;  // trailers
+  if (line.starts_with("HTTP/")) {
+    t.block_has_location = false;
+  } else if (starts_with_ignoring_case(line, "location:")) {
+    t.block_has_location = true;
+  } else if (line == "\r\n" || line == "\n") {
+    long status = 0;
+    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+    const bool interim = status < 200;
+    const bool followed = status >= 300 && status < 400 && t.block_has_location;
+    if (!interim && !followed && !t.start_response()) return 0;
+  }
+  return length;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  if (!t.started && !t.start_response()) return CURL_WRITEFUNC_ERROR;
+  if (length == 0) return 0;
+  auto result = t.receiver->on_body({reinterpret_cast<const std::uint8_t*>(data), length});
+  if (!result.ok()) {
+    t.receiver_error = std::move(result).error();
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return length;
+}
+
+// Collects a whole body in memory.
+class MemoryReceiver final : public ResponseReceiver {
+ public:
+  explicit MemoryReceiver(HttpResponse& out) : out_(out) {}
+  Status on_response(long status, std::optional<std::uint64_t> /*length*/) override {
+    out_.status = status;
+    return ok();
+  }
+  Status on_body(ByteView chunk) override {
+    out_.body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+    return ok();
+  }
+
+ private:
+  HttpResponse& out_;
+};
+
+}  // namespace
+
+struct HttpClient::Impl {
+  CURL* curl = nullptr;
+  curl_slist* headers = nullptr;
+  ExtraCertificates extra_cas;
+  std::string user_agent;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() {
+    if (curl != nullptr) curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
+  }
+
+  [[nodiscard]] std::string failure_text(CURLcode code) const {
+    if (error_buffer[0] != '\0') return error_buffer;
+    return curl_easy_strerror(code);
+  }
+};
+
+namespace {
+
+// libcurl calls this after it loaded the system trust store into the TLS
+// context; the extra certificates are added to that store.
+CURLcode add_extra_certificates(CURL* /*curl*/, void* ssl_ctx, void* user) {
+  static_cast<const ExtraCertificates*>(user)->add_to(ssl_ctx);
+  return CURLE_OK;
+}
+
+Status configure(HttpClient::Impl& impl) {
+  CURL* c = impl.curl;
+  CURLcode code = CURLE_OK;
+  const auto set = [&](CURLoption option, auto value) {
+    if (code == CURLE_OK) code = curl_easy_setopt(c, option, value);
+  };
+  set(CURLOPT_ERRORBUFFER, impl.error_buffer);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_USERAGENT, impl.user_agent.c_str());
+  set(CURLOPT_HTTPHEADER, impl.headers);
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, max_redirects);
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  set(CURLOPT_BUFFERSIZE, receive_buffer_bytes);
+  set(CURLOPT_HEADERFUNCTION, &on_header);
+  set(CURLOPT_WRITEFUNCTION, &on_body);
+#ifdef _WIN32
+  // On Windows the system trust store is the certificate store of the OS.
+  set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+#endif
+  if (!impl.extra_cas.empty()) {
+    set(CURLOPT_SSL_CTX_FUNCTION, &add_extra_certificates);
+    set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&impl.extra_cas));
+  }
+  if (code != CURLE_OK) return Error(curl_easy_strerror(code));
+  return ok();
+}
+
+}  // namespace
+
+HttpClient::HttpClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+HttpClient::HttpClient(HttpClient&& other) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&& other) noexcept = default;
+HttpClient::~HttpClient() = default;
+
+const std::string& HttpClient::user_agent() const { return impl_->user_agent; }
+
+Status HttpClient::stream(std::string_view url, ResponseReceiver& receiver, const TransferContexts& contexts) {
+  Transfer transfer;
+  transfer.curl = impl_->curl;
+  transfer.receiver = &receiver;
+  impl_->error_buffer[0] = '\0';
+
+  const std::string url_text(url);
+  curl_easy_setopt(impl_->curl, CURLOPT_URL, url_text.c_str());
+  curl_easy_setopt(impl_->curl, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(impl_->curl, CURLOPT_WRITEDATA, &transfer);
+  const CURLcode code = curl_easy_perform(impl_->curl);
+  curl_easy_setopt(impl_->curl, CURLOPT_HEADERDATA, nullptr);
+  curl_easy_setopt(impl_->curl, CURLOPT_WRITEDATA, nullptr);
+
+  if (transfer.receiver_error) return std::move(*transfer.receiver_error);
+  if (code != CURLE_OK) {
+    return Error(impl_->failure_text(code)).context(std::string(transfer.started ? contexts.body : contexts.request));
+  }
+  if (!transfer.started && !transfer.start_response()) return std::move(*transfer.receiver_error);
+  return ok();
+}
+
+Result<HttpResponse> HttpClient::get(std::string_view url) {
+  HttpResponse response;
+  MemoryReceiver receiver(response);
+  ZU_TRY(stream(url, receiver, {.request = "http request", .body = "read body"}));
+  return response;
+}
+
+std::string default_user_agent() { return fmt::format("{}/{}", log::app_target, launcher_version()); }
+
+Result<HttpClient> build_http_client(const HttpClientOptions& options) {
+  init_curl_once();
+  auto impl = std::make_unique<HttpClient::Impl>();
+  impl->user_agent = options.user_agent;
+  if (!options.extra_ca_file.empty()) {
+    auto loaded = ExtraCertificates::load(options.extra_ca_file);
+    if (!loaded.ok()) return std::move(loaded).error().context("build http client");
+    impl->extra_cas = std::move(loaded).value();
+  }
+  impl->curl = curl_easy_init();
+  if (impl->curl == nullptr) return Error("curl_easy_init failed").context("build http client");
+  impl->headers = curl_slist_append(nullptr, "Accept: */*");
+  if (impl->headers == nullptr) return Error("out of memory").context("build http client");
+  ZU_TRY(configure(*impl).context("build http client"));
+  return HttpClient(std::move(impl));
+}
+
+HttpClientOptions http_client_options(const BuildConfig& config) {
+  HttpClientOptions options;
+  options.extra_ca_file = config.extra_ca_file;
+  return options;
+}
+
+}  // namespace zu

@@ -1,0 +1,103 @@
+#include "support/test_certificates.h"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace zu::test {
+namespace {
+
+struct PkeyFree {
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct X509Free {
+  void operator()(X509* c) const { X509_free(c); }
+};
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using Cert = std::unique_ptr<X509, X509Free>;
+
+void require(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(std::string("test certificates: ") + what);
+}
+
+Pkey new_key() {
+  Pkey key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
+  require(key != nullptr, "key generation");
+  return key;
+}
+
+void add_extension(X509* cert, X509* issuer, int nid, const char* value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+  require(ext != nullptr, "extension");
+  require(X509_add_ext(cert, ext, -1) == 1, "add extension");
+  X509_EXTENSION_free(ext);
+}
+
+// A certificate for `subject_key`, valid from an hour ago for a day, signed by
+// `issuer` (itself when null).
+Cert make_certificate(EVP_PKEY* subject_key, const char* common_name, long serial, X509* issuer,
+                      EVP_PKEY* issuer_key, const std::vector<std::pair<int, const char*>>& extensions) {
+  Cert cert(X509_new());
+  require(cert != nullptr, "X509_new");
+  X509_set_version(cert.get(), 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
+  X509_set_pubkey(cert.get(), subject_key);
+  X509_NAME* name = X509_get_subject_name(cert.get());
+  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("zu tests"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1, -1,
+                             0);
+  X509* signer = issuer != nullptr ? issuer : cert.get();
+  X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
+  for (const auto& [nid, value] : extensions) add_extension(cert.get(), signer, nid, value);
+  require(X509_sign(cert.get(), issuer_key, EVP_sha256()) > 0, "sign");
+  return cert;
+}
+
+}  // namespace
+
+struct TestCertificates::Keys {
+  Pkey ca_key;
+  Cert ca;
+  Pkey server_key;
+  Cert server;
+};
+
+TestCertificates::TestCertificates() : keys_(std::make_unique<Keys>()) {
+  keys_->ca_key = new_key();
+  keys_->ca = make_certificate(keys_->ca_key.get(), "zu test CA", 1, nullptr, keys_->ca_key.get(),
+                               {{NID_basic_constraints, "critical,CA:TRUE"},
+                                {NID_key_usage, "critical,keyCertSign,cRLSign"},
+                                {NID_subject_key_identifier, "hash"}});
+  keys_->server_key = new_key();
+  keys_->server = make_certificate(keys_->server_key.get(), "127.0.0.1", 2, keys_->ca.get(), keys_->ca_key.get(),
+                                   {{NID_basic_constraints, "critical,CA:FALSE"},
+                                    {NID_key_usage, "critical,digitalSignature"},
+                                    {NID_ext_key_usage, "serverAuth"},
+                                    {NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
+                                    {NID_authority_key_identifier, "keyid:always"}});
+}
+
+TestCertificates::~TestCertificates() = default;
+
+X509* TestCertificates::server_certificate() const { return keys_->server.get(); }
+EVP_PKEY* TestCertificates::server_key() const { return keys_->server_key.get(); }
+
+std::string TestCertificates::ca_pem() const {
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+  require(bio && PEM_write_bio_X509(bio.get(), keys_->ca.get()) == 1, "PEM");
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio.get(), &data);
+  return {data, static_cast<std::size_t>(size)};
+}
+
+}  // namespace zu::test
