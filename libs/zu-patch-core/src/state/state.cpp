@@ -146,8 +146,7 @@ Status save_state(const LocalState& state, const std::filesystem::path& path) {
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return Error(ec.message());
   }
-  const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
-  return write_file_atomically(path, serialize_state(state, now));
+  return write_file_atomically(path, serialize_state(state, UtcTime::from(std::chrono::system_clock::now())));
 }
 
 }  // namespace zu
