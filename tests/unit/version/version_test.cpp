@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "zu/version.h"
+
+#include <gtest/gtest.h>
 
 namespace zu {
 namespace {
@@ -43,18 +43,12 @@ TEST(CompareVersions, FollowsTheFirstDifferingPiece) {
     std::string_view b;
     std::strong_ordering order;
   } cases[] = {
-      {"v1.2", "1.2.0", std::strong_ordering::equal},
-      {"0.1.10", "0.1.9", std::strong_ordering::greater},
-      {"1.10", "1.9", std::strong_ordering::greater},
-      {"0.2.0-beta", "0.2", std::strong_ordering::equal},
-      {"0.1.1-1", "0.1.1", std::strong_ordering::greater},
-      {"0.1.1.0", "0.1.1", std::strong_ordering::equal},
-      {"0.1.2", "0.1.1", std::strong_ordering::greater},
-      {"0.2", "0.1.1", std::strong_ordering::greater},
-      {"0.1", "0.1.1", std::strong_ordering::less},
-      {"1.0.0", "0.99.99", std::strong_ordering::greater},
-      {"garbage", "0", std::strong_ordering::equal},
-      {"18446744073709551616", "0", std::strong_ordering::equal},
+      {"v1.2", "1.2.0", std::strong_ordering::equal},      {"0.1.10", "0.1.9", std::strong_ordering::greater},
+      {"1.10", "1.9", std::strong_ordering::greater},      {"0.2.0-beta", "0.2", std::strong_ordering::equal},
+      {"0.1.1-1", "0.1.1", std::strong_ordering::greater}, {"0.1.1.0", "0.1.1", std::strong_ordering::equal},
+      {"0.1.2", "0.1.1", std::strong_ordering::greater},   {"0.2", "0.1.1", std::strong_ordering::greater},
+      {"0.1", "0.1.1", std::strong_ordering::less},        {"1.0.0", "0.99.99", std::strong_ordering::greater},
+      {"garbage", "0", std::strong_ordering::equal},       {"18446744073709551616", "0", std::strong_ordering::equal},
       {"+2", "1", std::strong_ordering::greater},
   };
   for (const auto& c : cases) {
