@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "zu/file_io.h"
 #include "zu/hash.h"
 #include "zu/paths.h"

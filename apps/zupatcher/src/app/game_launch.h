@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "zu/build_config.h"
 #include "zu/error.h"
