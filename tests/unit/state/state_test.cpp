@@ -129,7 +129,7 @@ TEST(SerializeState, WritesTheSevenLineLayout) {
   LocalState state;
   state.last_client_version = 7;
   state.file_hashes["data\\a \"q\".txt"] = "blake3:ab";
-  const UtcTime t = sys_days{2026y / 12 / 13} + 8h + 54min + 15s;
+  const UtcTime t{sys_days{2026y / 12 / 13} + 8h + 54min + 15s, 0};
   EXPECT_EQ(serialize_state(state, t),
             "{\n"
             "  \"last_client_version\": 7,\n"
@@ -139,16 +139,24 @@ TEST(SerializeState, WritesTheSevenLineLayout) {
             "  \"updated_at\": \"2026-12-13T08:54:15Z\"\n"
             "}");
   state.file_hashes.clear();
-  EXPECT_EQ(serialize_state(state, t + 120ms),
+  EXPECT_EQ(serialize_state(state, UtcTime{t.seconds, 120'000'000}),
             "{\n  \"last_client_version\": 7,\n  \"file_hashes\": {},\n  \"updated_at\": \"2026-12-13T08:54:15.120Z\"\n}");
 }
 
 TEST(Rfc3339, FormatsFractionsWithThreeSixOrNineDigits) {
-  const UtcTime base = sys_days{2026y / 1 / 2} + 3h + 4min + 5s;
-  EXPECT_EQ(format_rfc3339_utc(base), "2026-01-02T03:04:05Z");
-  EXPECT_EQ(format_rfc3339_utc(base + 7ms), "2026-01-02T03:04:05.007Z");
-  EXPECT_EQ(format_rfc3339_utc(base + 7us), "2026-01-02T03:04:05.000007Z");
-  EXPECT_EQ(format_rfc3339_utc(base + 700ns), "2026-01-02T03:04:05.000000700Z");
+  const sys_seconds base = sys_days{2026y / 1 / 2} + 3h + 4min + 5s;
+  EXPECT_EQ(format_rfc3339_utc({base, 0}), "2026-01-02T03:04:05Z");
+  EXPECT_EQ(format_rfc3339_utc({base, 7'000'000}), "2026-01-02T03:04:05.007Z");
+  EXPECT_EQ(format_rfc3339_utc({base, 7'000}), "2026-01-02T03:04:05.000007Z");
+  EXPECT_EQ(format_rfc3339_utc({base, 700}), "2026-01-02T03:04:05.000000700Z");
+}
+
+TEST(Rfc3339, CoversEveryFourDigitYear) {
+  for (const std::string_view text : {"0000-01-01T00:00:00Z", "9999-12-31T23:59:59.999999999Z", "4052-03-01T08:00:00Z"}) {
+    auto parsed = parse_rfc3339(text);
+    ASSERT_TRUE(parsed.ok()) << text;
+    EXPECT_EQ(format_rfc3339_utc(*parsed), text);
+  }
 }
 
 TEST(SaveState, CreatesFoldersRoundTripsAndOnlyTheTimeChanges) {
@@ -165,7 +173,7 @@ TEST(SaveState, CreatesFoldersRoundTripsAndOnlyTheTimeChanges) {
   EXPECT_EQ(first->last_client_version, 12u);
   EXPECT_EQ(first->file_hashes, state.file_hashes);
   ASSERT_TRUE(first->updated_at.has_value());
-  EXPECT_LE(duration_cast<seconds>(system_clock::now() - *first->updated_at).count(), 5);
+  EXPECT_LE((floor<seconds>(system_clock::now()) - first->updated_at->seconds).count(), 5);
 
   ASSERT_TRUE(save_state(*first, path).ok());
   auto second = load_state(path);

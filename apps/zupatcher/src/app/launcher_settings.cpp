@@ -41,7 +41,8 @@ std::optional<LauncherSettings> parse_settings(std::string_view text) {
   if (!root.ok() || root->type() != dom::element_type::OBJECT) return std::nullopt;
   LauncherSettings settings;
   json::FieldSet fields{"lang", "particles", "window_pos"};
-  for (const auto field : root->get_object().value()) {
+  const dom::object object = root->get_object().value();
+  for (const auto field : object) {
     auto index = fields.see(field.key);
     if (!index.ok()) return std::nullopt;
     const dom::element value = field.value;
@@ -66,7 +67,7 @@ std::optional<LauncherSettings> parse_settings(std::string_view text) {
           break;
         }
         if (value.type() != dom::element_type::ARRAY) return std::nullopt;
-        const auto array = value.get_array().value();
+        const dom::array array = value.get_array().value();
         if (array.size() != 2) return std::nullopt;
         std::array<float, 2> pos{};
         std::size_t i = 0;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zu/error.h"
 
@@ -37,13 +38,14 @@ Result<bool> read_bool(simdjson::dom::element value);
 // Tracks which of a record's keys were seen, to reject one given twice.
 class FieldSet {
  public:
-  explicit FieldSet(std::initializer_list<std::string_view> names) : names_(names) {}
+  // The names are copied: an initializer list's array dies with the full expression.
+  FieldSet(std::initializer_list<std::string_view> names) : names_(names) {}
   // Index of a known key (or -1 for an unknown one); fails when it was seen before.
   Result<int> see(std::string_view key);
   [[nodiscard]] bool seen(int index) const { return (mask_ >> index) & 1u; }
 
  private:
-  std::initializer_list<std::string_view> names_;
+  std::vector<std::string_view> names_;
   std::uint64_t mask_ = 0;
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,15 @@
 
 namespace zu {
 
-using UtcTime = std::chrono::sys_time<std::chrono::nanoseconds>;
+// A UTC instant to the nanosecond over every year an RFC 3339 text can
+// name (0000 to 9999), which a 64-bit nanosecond count cannot hold.
+struct UtcTime {
+  std::chrono::sys_seconds seconds{};
+  std::uint32_t nanos = 0;  // 0 to 999'999'999
+
+  static UtcTime from(std::chrono::system_clock::time_point t);
+  friend auto operator<=>(const UtcTime&, const UtcTime&) = default;
+};
 
 // "2026-12-13T08:54:15Z", with a fraction of 3, 6 or 9 digits only when the
 // sub-second part is not zero.

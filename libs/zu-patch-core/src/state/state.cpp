@@ -23,7 +23,8 @@ Result<std::optional<UtcTime>> read_updated_at(dom::element value) {
 Result<std::map<std::string, std::string>> read_hashes(dom::element value) {
   if (value.type() != dom::element_type::OBJECT) return Error(json::invalid_type("a map"));
   std::map<std::string, std::string> out;
-  for (const auto field : value.get_object().value()) {
+  const dom::object object = value.get_object().value();
+  for (const auto field : object) {
     ZU_TRY_ASSIGN(const std::string_view hash, json::read_string(field.value));
     out.insert_or_assign(std::string(field.key), std::string(hash));  // a repeated key: the later wins
   }
@@ -145,8 +146,7 @@ Status save_state(const LocalState& state, const std::filesystem::path& path) {
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return Error(ec.message());
   }
-  const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
-  return write_file_atomically(path, serialize_state(state, now));
+  return write_file_atomically(path, serialize_state(state, UtcTime::from(std::chrono::system_clock::now())));
 }
 
 }  // namespace zu

@@ -22,14 +22,20 @@ Error invalid(std::string_view text) { return Error(fmt::format("invalid RFC 333
 
 }  // namespace
 
+UtcTime UtcTime::from(system_clock::time_point t) {
+  const auto whole = floor<std::chrono::seconds>(t);
+  return {sys_seconds{whole.time_since_epoch()},
+          static_cast<std::uint32_t>(duration_cast<nanoseconds>(t - whole).count())};
+}
+
 std::string format_rfc3339_utc(UtcTime time) {
-  const auto day = floor<days>(time);
+  const auto day = floor<days>(time.seconds);
   const year_month_day ymd{day};
-  const hh_mm_ss<nanoseconds> tod{time - day};
+  const hh_mm_ss<seconds> tod{time.seconds - day};
   std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(ymd.year()),
                                 static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
                                 tod.hours().count(), tod.minutes().count(), tod.seconds().count());
-  const auto nanos = tod.subseconds().count();
+  const std::uint32_t nanos = time.nanos;
   if (nanos != 0) {
     if (nanos % 1'000'000 == 0) out += fmt::format(".{:03}", nanos / 1'000'000);
     else if (nanos % 1'000 == 0) out += fmt::format(".{:06}", nanos / 1'000);
@@ -52,13 +58,13 @@ Result<UtcTime> parse_rfc3339(std::string_view text) {
     return invalid(text);
   }
   std::size_t pos = 19;
-  std::int64_t nanos = 0;
+  std::uint32_t nanos = 0;
   if (pos < text.size() && text[pos] == '.') {
     ++pos;
     const std::size_t start = pos;
-    std::int64_t scale = 100'000'000;
+    std::uint32_t scale = 100'000'000;
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-      nanos += (text[pos] - '0') * scale;  // digits past the ninth are dropped
+      nanos += static_cast<std::uint32_t>(text[pos] - '0') * scale;  // digits past the ninth are dropped
       scale /= 10;
       ++pos;
     }
@@ -84,8 +90,8 @@ Result<UtcTime> parse_rfc3339(std::string_view text) {
   const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
   if (!ymd.ok() || h > 23 || mi > 59 || s > 60) return invalid(text);
   // A leap second (60) is kept as the following instant.
-  const UtcTime local = sys_days{ymd} + hours{h} + minutes{mi} + seconds{s} + nanoseconds{nanos};
-  return local - minutes{offset_minutes};
+  const sys_seconds local = sys_days{ymd} + hours{h} + minutes{mi} + seconds{s};
+  return UtcTime{local - minutes{offset_minutes}, nanos};
 }
 
 }  // namespace zu

@@ -1,0 +1,109 @@
+// The application state, owned by the user-interface thread: the phase
+// machine, the progress of the running task, the texts of the log, and the
+// actions that start and cancel tasks. Workers never touch it; they send
+// events that drain_events() applies at the start of every frame.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/launcher_settings.h"
+#include "app/phase.h"
+#include "app/task_event.h"
+#include "app/task_host.h"
+#include "server_status/server_status.h"
+#include "zu/build_config.h"
+
+namespace zu::app {
+
+using Clock = std::chrono::steady_clock;
+
+enum class ModalKind : std::uint8_t { none, repair_prompt, log_details };
+
+struct SpeedSample {
+  Clock::time_point at;
+  std::uint64_t bytes = 0;
+};
+
+class AppState {
+ public:
+  // `status` is the slot returned by start_status_probe.
+  AppState(BuildConfig config, LauncherSettings settings, WindowHost& window, TaskLauncher& tasks,
+           SharedStatus status);
+
+  // Normal start: read the installed version from the local state and start
+  // the check.
+  void start();
+
+  // --- actions (user-interface thread) ---
+  void start_check();
+  void start_update(bool repair);
+  void start_repair();
+  void cancel();
+  void fail(std::string title, std::string detail);
+
+  // Applies every queued event, in arrival order, without waiting.
+  void drain_events(Clock::time_point now = Clock::now());
+  void apply(TaskEvent event, Clock::time_point now);
+
+  // Ready when the client executable exists as a regular file, else ClientMissing.
+  void set_phase_by_client_test();
+  [[nodiscard]] bool client_present() const;
+
+  [[nodiscard]] EventSender sender() const { return channel_.sender(); }
+  [[nodiscard]] RepaintFn repaint_fn() const;
+
+  // --- state (read by the window, written by this class and the screens) ---
+  BuildConfig config;
+  LauncherSettings settings;
+  Phase phase;
+  bool offline = false;
+  std::optional<std::uint32_t> client_version;
+  std::optional<std::uint32_t> server_version;
+  std::string failure_title;
+  std::string failure_detail;
+  std::vector<std::string> log_lines;
+  std::string item_label;
+  std::uint64_t item_index = 0;
+  std::uint64_t item_count = 1;
+  std::optional<std::uint64_t> item_size;
+  std::uint64_t item_done = 0;
+  std::uint64_t earlier_done = 0;
+  std::uint64_t total_bytes = 0;
+  std::uint64_t planned_bytes = 0;
+  double speed = 0.0;
+  std::optional<SpeedSample> speed_sample;
+  std::vector<NewsItem> news;
+  std::string news_link;
+  std::shared_ptr<std::atomic<bool>> cancel_requested = std::make_shared<std::atomic<bool>>(false);
+  SharedStatus server_status;
+  std::optional<std::array<float, 2>> window_position;
+
+  // Window state kept here so the screenshot screens can set it.
+  bool settings_open = false;
+  ModalKind modal = ModalKind::none;
+
+ private:
+  void on_check_done(CheckDone done);
+  void on_patch_done(PatchDone done);
+  void on_self_update_done(SelfUpdateDone done);
+  void on_bytes(const BytesEvent& event, Clock::time_point now);
+  void on_stage(const StageEvent& event);
+  void begin_self_update(const std::string& base_url, const ReleaseInfo& release);
+  [[nodiscard]] PatchContext context(bool repair) const { return PatchContext(config, repair); }
+
+  WindowHost& window_;
+  TaskLauncher& tasks_;
+  EventChannel channel_;
+};
+
+// The first log line: "Cobalt Reach Launcher v0.1.1".
+std::string first_log_line();
+
+}  // namespace zu::app

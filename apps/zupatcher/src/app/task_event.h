@@ -1,0 +1,71 @@
+// What the worker threads tell the user-interface thread. Errors cross the
+// channel as text: the whole context chain, outermost first.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/event_channel.h"
+
+namespace zu::app {
+
+struct NewsItem {
+  std::string title;
+  std::optional<std::string> url;
+
+  friend bool operator==(const NewsItem&, const NewsItem&) = default;
+};
+
+// The launcher release a manifest names.
+struct ReleaseInfo {
+  std::string version;
+  std::string url;
+  std::string hash;
+  std::uint64_t size = 0;
+};
+
+// What the window needs of a finished check: the manifest's version and
+// extras, and the size of the plan.
+struct CheckSummary {
+  std::uint32_t server_version = 0;
+  std::uint64_t pending_count = 0;
+  std::uint64_t pending_bytes = 0;
+  std::uint32_t installed_version = 0;
+  std::optional<std::vector<NewsItem>> news;
+  std::optional<std::string> news_url;
+  std::optional<ReleaseInfo> release;
+  std::string base_url;
+};
+
+struct LogEvent {
+  std::string text;
+};
+struct StageEvent {
+  std::uint64_t index = 0;
+  std::uint64_t count = 0;
+  std::string label;
+};
+struct BytesEvent {
+  std::uint64_t done = 0;
+  std::optional<std::uint64_t> total;
+};
+struct CheckDone {
+  std::variant<CheckSummary, std::string> result;  // the summary, or the error text
+};
+struct PatchDone {
+  std::optional<std::string> error;
+  bool cancelled = false;
+};
+struct SelfUpdateDone {
+  std::variant<std::filesystem::path, std::string> result;  // the launcher to start, or the error text
+};
+
+using TaskEvent = std::variant<LogEvent, StageEvent, BytesEvent, CheckDone, PatchDone, SelfUpdateDone>;
+using EventChannel = Channel<TaskEvent>;
+using EventSender = EventChannel::Sender;
+
+}  // namespace zu::app

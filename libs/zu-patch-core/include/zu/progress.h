@@ -1,0 +1,25 @@
+// How the update runner reports what it does. The launcher turns these calls
+// into window events; the command-line tool into a progress bar or log lines.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace zu {
+
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  // One status line.
+  virtual void log(std::string_view text) = 0;
+  // Before each download: its index among all downloads of the run (from 1),
+  // their number (at least 1), and the bundle or raw name.
+  virtual void stage(std::uint64_t index, std::uint64_t count, std::string_view label) = 0;
+  // Before each bundle entry is applied.
+  virtual void entry(std::uint64_t index, std::uint64_t count, std::optional<std::string_view> path) = 0;
+  // Download progress; answering false cancels the download.
+  virtual bool bytes(std::uint64_t done, std::optional<std::uint64_t> total) = 0;
+};
+
+}  // namespace zu

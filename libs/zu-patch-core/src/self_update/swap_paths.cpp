@@ -1,0 +1,25 @@
+#include <system_error>
+
+#include "zu/self_update.h"
+
+namespace zu {
+
+std::filesystem::path new_executable_path(const std::filesystem::path& executable) {
+  return std::filesystem::path(executable).replace_extension("exe.new");
+}
+
+std::filesystem::path old_executable_path(const std::filesystem::path& executable) {
+  return std::filesystem::path(executable).replace_extension("exe.old");
+}
+
+void remove_self_update_leftover(const std::filesystem::path& executable) {
+  const auto old = old_executable_path(executable);
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(old, ec);
+  if (ec || status.type() == std::filesystem::file_type::not_found) return;
+  // std::filesystem::remove would also delete an empty folder.
+  if (status.type() == std::filesystem::file_type::directory) return;
+  std::filesystem::remove(old, ec);
+}
+
+}  // namespace zu

@@ -1,0 +1,87 @@
+#include "zu/platform/process.h"
+
+#include <shellapi.h>
+#include <windows.h>
+
+#include <string>
+
+#include "wide.h"
+
+namespace zu::platform {
+namespace {
+
+// Quotes one argument so that the receiving program's command-line parser
+// (CommandLineToArgvW rules) reads it back unchanged.
+void append_quoted(std::wstring& out, const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    out += arg;
+    return;
+  }
+  out.push_back(L'"');
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      out.append(backslashes * 2 + 1, L'\\');
+    } else {
+      out.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    out.push_back(c);
+  }
+  out.append(backslashes * 2, L'\\');
+  out.push_back(L'"');
+}
+
+}  // namespace
+
+int shell_open(const std::filesystem::path& file, std::string_view parameters,
+               const std::filesystem::path& working_dir) {
+  // The shell may hand the request to extensions that expect COM on this
+  // thread; the user-interface thread has it initialised already.
+  const std::wstring params = win32::widen(parameters);
+  const HINSTANCE result = ShellExecuteW(nullptr, L"open", file.c_str(), params.empty() ? nullptr : params.c_str(),
+                                         working_dir.empty() ? nullptr : working_dir.c_str(), SW_SHOWNORMAL);
+  return static_cast<int>(reinterpret_cast<INT_PTR>(result));
+}
+
+std::error_code start_process(const std::filesystem::path& program, std::span<const std::string> args,
+                              const std::filesystem::path& working_dir) {
+  std::wstring command;
+  append_quoted(command, program.wstring());
+  for (const auto& arg : args) {
+    command.push_back(L' ');
+    append_quoted(command, win32::widen(arg));
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  // No application name: a bare name such as "explorer" is searched for in
+  // the system folders and PATH.
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      working_dir.empty() ? nullptr : working_dir.c_str(), &startup, &info)) {
+    return win32::last_error();
+  }
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return {};
+}
+
+std::error_code open_folder(const std::filesystem::path& folder) {
+  const std::string arg = win32::narrow(folder.wstring());
+  return start_process(L"explorer", std::span(&arg, 1), {});
+}
+
+std::error_code open_url(std::string_view url) {
+  const std::wstring target = win32::widen(url);
+  const HINSTANCE result = ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  const auto code = static_cast<int>(reinterpret_cast<INT_PTR>(result));
+  if (shell_started(code)) return {};
+  const DWORD last = GetLastError();
+  return {static_cast<int>(last != 0 ? last : static_cast<DWORD>(code)), std::system_category()};
+}
+
+}  // namespace zu::platform

@@ -1,0 +1,268 @@
+#include "app/app_state.h"
+
+#include <gtest/gtest.h>
+
+#include "app/progress_sink.h"
+#include "fakes.h"
+#include "support/temp_dir.h"
+
+namespace zu::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+class AppStateTest : public ::testing::Test {
+ protected:
+  AppStateTest() : state(make_config(), LauncherSettings{}, window, tasks, std::make_shared<StatusSlot>(StatusCode::checking)) {}
+
+  BuildConfig make_config() {
+    auto c = shipped_build_config(game.path());
+    return c;
+  }
+  void put_client() { zu::test::write_file(game / "Cobalt Reach Embervale.exe", "MZ"); }
+  CheckSummary summary(std::uint64_t pending, std::uint64_t bytes = 0) {
+    CheckSummary s;
+    s.server_version = 43;
+    s.pending_count = pending;
+    s.pending_bytes = bytes;
+    s.installed_version = 42;
+    return s;
+  }
+  void send(TaskEvent e, Clock::time_point at = Clock::time_point{}) { state.apply(std::move(e), at); }
+
+  zu::test::TempDir game;
+  test::FakeWindow window;
+  test::FakeTasks tasks;
+  AppState state;
+};
+
+TEST_F(AppStateTest, StartsCheckingWithTheFirstLogLineAndDefaultNews) {
+  EXPECT_EQ(state.phase, Phase{PhaseKind::checking});
+  ASSERT_EQ(state.log_lines.size(), 1u);
+  EXPECT_EQ(state.log_lines[0], "Cobalt Reach Launcher v0.1.1");
+  EXPECT_EQ(state.news.size(), 5u);
+  EXPECT_FALSE(state.news[0].url.has_value());
+  EXPECT_EQ(state.news_link, state.config.news_url);
+  EXPECT_EQ(state.item_count, 1u);
+
+  state.start_check();
+  EXPECT_EQ(state.log_lines.back(), "Verificando el cliente con el servidor…");
+  ASSERT_EQ(tasks.checks.size(), 1u);
+  EXPECT_FALSE(tasks.checks[0].repair);
+}
+
+TEST_F(AppStateTest, StageEventsKeepCountersForTheSameIndexAndShortenLabels) {
+  struct Step {
+    StageEvent stage;
+    std::uint64_t bytes_before;  // item_done before the stage
+    std::string label;
+    std::uint64_t count;
+    std::uint64_t earlier;
+  };
+  const Step steps[] = {
+      {{1, 0, "data/texture/x.bmp"}, 0, "x.bmp", 1, 0},
+      {{1, 5, "bundles/a.zpk"}, 100, "a.zpk", 5, 0},  // same index: counters kept
+      {{2, 5, "plain"}, 300, "plain", 5, 300},
+      {{3, 5, "ends/with/"}, 50, "", 5, 350},
+  };
+  for (const auto& s : steps) {
+    state.item_done = s.bytes_before;
+    send(s.stage);
+    EXPECT_EQ(state.item_label, s.label);
+    EXPECT_EQ(state.item_count, s.count);
+    EXPECT_EQ(state.earlier_done, s.earlier);
+  }
+}
+
+TEST_F(AppStateTest, SpeedIsSampledEveryHalfSecondWithAMovingAverage) {
+  const Clock::time_point t0{};
+  send(BytesEvent{0, 1000000}, t0);
+  EXPECT_EQ(state.speed, 0.0);  // the first sample never sets a speed
+  send(BytesEvent{100000, 1000000}, t0 + 300ms);
+  EXPECT_EQ(state.speed, 0.0);  // too soon
+  EXPECT_EQ(state.item_done, 100000u);
+  send(BytesEvent{500000, 1000000}, t0 + 1000ms);
+  EXPECT_DOUBLE_EQ(state.speed, 500000.0);  // first estimate taken as is
+  send(BytesEvent{800000, 1000000}, t0 + 2000ms);
+  EXPECT_DOUBLE_EQ(state.speed, 0.4 * 300000.0 + 0.6 * 500000.0);
+  EXPECT_EQ(state.item_size, std::optional<std::uint64_t>(1000000));
+}
+
+TEST_F(AppStateTest, CheckWithPendingFilesStartsTheUpdateAtOnce) {
+  send(CheckDone{summary(3, 12582912)});
+  EXPECT_EQ(state.phase, Phase::working(false));
+  EXPECT_EQ(state.total_bytes, 12582912u);
+  EXPECT_EQ(state.server_version, std::optional<std::uint32_t>(43));
+  EXPECT_EQ(state.client_version, std::optional<std::uint32_t>(42));
+  const std::vector<std::string> tail(state.log_lines.end() - 2, state.log_lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"Manifiesto v43: 3 archivo(s) por actualizar (12,0 MB)",
+                                            "Actualizando el cliente…"}));
+  ASSERT_EQ(tasks.updates.size(), 1u);
+  EXPECT_FALSE(tasks.updates[0].repair);
+}
+
+TEST_F(AppStateTest, RepairStartsWithNoPlannedBytesAndClosesTheDialog) {
+  state.planned_bytes = 999;
+  state.modal = ModalKind::repair_prompt;
+  state.start_repair();
+  EXPECT_EQ(state.phase, Phase::working(true));
+  EXPECT_EQ(state.total_bytes, 0u);
+  EXPECT_EQ(state.modal, ModalKind::none);
+  EXPECT_EQ(state.log_lines.back(), "Reparando el cliente…");
+  ASSERT_EQ(tasks.updates.size(), 1u);
+  EXPECT_TRUE(tasks.updates[0].repair);
+}
+
+TEST_F(AppStateTest, NothingPendingSetsThePhaseByTheClientTest) {
+  send(CheckDone{summary(0)});
+  EXPECT_EQ(state.phase, Phase{PhaseKind::client_missing});
+  put_client();
+  send(CheckDone{summary(0)});
+  EXPECT_EQ(state.phase, Phase{PhaseKind::ready});
+  // A folder or a link with the client's name is not a client.
+  std::filesystem::remove(game / "Cobalt Reach Embervale.exe");
+  std::filesystem::create_directory(game / "Cobalt Reach Embervale.exe");
+  send(CheckDone{summary(0)});
+  EXPECT_EQ(state.phase, Phase{PhaseKind::client_missing});
+}
+
+TEST_F(AppStateTest, NewsFromTheManifestReplaceTheDefaults) {
+  auto s = summary(0);
+  s.news = std::vector<NewsItem>{{"Evento", std::string("https://x.test/e")}};
+  s.news_url = "https://x.test/news";
+  send(CheckDone{s});
+  ASSERT_EQ(state.news.size(), 1u);
+  EXPECT_EQ(state.news[0].title, "Evento");
+  EXPECT_EQ(state.news_link, "https://x.test/news");
+  s.news = std::vector<NewsItem>{};  // an empty list keeps what is shown
+  s.news_url = "";
+  send(CheckDone{s});
+  EXPECT_EQ(state.news.size(), 1u);
+  EXPECT_EQ(state.news_link, "https://x.test/news");
+}
+
+TEST_F(AppStateTest, OnlyANewerLauncherReleaseStartsTheSelfUpdate) {
+  for (const char* same : {"0.1.1", "v0.1.1", "0.1.0"}) {
+    auto s = summary(0);
+    s.release = ReleaseInfo{same, "https://x.test/l.exe", "00", 10};
+    send(CheckDone{s});
+    EXPECT_NE(state.phase.kind, PhaseKind::self_updating) << same;
+  }
+  auto s = summary(5);
+  s.release = ReleaseInfo{"0.1.2", "https://x.test/l.exe", "00", 4096};
+  send(CheckDone{s});
+  EXPECT_EQ(state.phase, Phase{PhaseKind::self_updating});
+  EXPECT_EQ(state.item_label, "v0.1.2");
+  EXPECT_EQ(state.total_bytes, 4096u);
+  EXPECT_EQ(state.log_lines.back(), "Nueva versión del launcher: v0.1.2");
+  EXPECT_EQ(tasks.self_updates.size(), 1u);
+  EXPECT_TRUE(tasks.updates.empty());  // the pending files wait for the new launcher
+}
+
+TEST_F(AppStateTest, UnknownOwnPathFailsTheSelfUpdateWithTheSpanishTitle) {
+  tasks.exe.reset();
+  state.settings.lang = Language::en;
+  auto s = summary(0);
+  s.release = ReleaseInfo{"9.0", "https://x.test/l.exe", "00", 1};
+  send(CheckDone{s});
+  EXPECT_EQ(state.phase, Phase{PhaseKind::failed});
+  EXPECT_EQ(state.failure_title, "No se pudo actualizar el launcher");
+  EXPECT_EQ(state.failure_detail, "ruta del ejecutable desconocida");
+}
+
+TEST_F(AppStateTest, AFailedCheckGoesOfflineWhenTheClientExistsAndFailsOtherwise) {
+  send(CheckDone{std::string("http request: timeout")});
+  EXPECT_EQ(state.phase, Phase{PhaseKind::failed});
+  EXPECT_EQ(state.failure_title, "No se pudo verificar el cliente");
+  EXPECT_EQ(state.log_lines.back(), "Error: http request: timeout");
+  EXPECT_EQ(window.flashes, 1);
+
+  put_client();
+  state.settings.lang = Language::en;
+  send(CheckDone{std::string("http request: timeout")});
+  EXPECT_EQ(state.phase, Phase{PhaseKind::ready});
+  EXPECT_TRUE(state.offline);
+  const std::vector<std::string> tail(state.log_lines.end() - 2, state.log_lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"Sin conexión con el servidor de parches: http request: timeout",
+                                            "Modo sin conexión: se permite jugar con los archivos locales."}));
+  state.start_check();
+  EXPECT_FALSE(state.offline);
+}
+
+TEST_F(AppStateTest, PatchResults) {
+  put_client();
+  state.server_version = 43;
+  state.client_version = 42;
+  state.cancel();  // a cancel that came too late changes nothing
+  send(PatchDone{std::nullopt, false});
+  EXPECT_EQ(state.phase, Phase{PhaseKind::ready});
+  EXPECT_EQ(state.client_version, std::optional<std::uint32_t>(43));
+  EXPECT_EQ(state.log_lines.back(), "Parcheo completado.");
+  EXPECT_EQ(window.flashes, 1);
+
+  send(PatchDone{std::string("descarga cancelada"), true});
+  EXPECT_EQ(state.phase, Phase{PhaseKind::cancelled});
+  EXPECT_EQ(state.log_lines.back(), "Actualización cancelada por el usuario.");
+
+  state.settings.lang = Language::en;
+  send(PatchDone{std::string("missing raw"), false});
+  EXPECT_EQ(state.phase, Phase{PhaseKind::failed});
+  EXPECT_EQ(state.failure_title, "Update failed");
+  EXPECT_EQ(state.failure_detail, "missing raw");
+}
+
+TEST_F(AppStateTest, ASuccessfulUpdateWithoutServerVersionKeepsTheClientVersion) {
+  state.client_version = 7;
+  send(PatchDone{std::nullopt, false});
+  EXPECT_EQ(state.client_version, std::optional<std::uint32_t>(7));
+}
+
+TEST_F(AppStateTest, SelfUpdateResults) {
+  send(SelfUpdateDone{std::filesystem::path("/games/zu/zupatcher.exe")});
+  EXPECT_EQ(state.log_lines.back(), "Launcher actualizado; reiniciando…");
+  ASSERT_EQ(tasks.started.size(), 1u);
+  EXPECT_EQ(window.closes, 1);
+  send(SelfUpdateDone{std::string("hash mismatch")});
+  EXPECT_EQ(state.phase, Phase{PhaseKind::failed});
+  EXPECT_EQ(state.failure_title, "No se pudo actualizar el launcher");
+}
+
+TEST_F(AppStateTest, EventsAreDrainedInArrivalOrder) {
+  auto tx = state.sender();
+  tx.send(LogEvent{"a"});
+  tx.send(StageEvent{1, 2, "b/c"});
+  tx.send(LogEvent{"d"});
+  state.drain_events();
+  EXPECT_EQ(state.log_lines.back(), "d");
+  EXPECT_EQ(state.log_lines[state.log_lines.size() - 2], "a");
+  EXPECT_EQ(state.item_label, "c");
+  state.drain_events();  // an empty queue changes nothing and never blocks
+  EXPECT_EQ(state.log_lines.back(), "d");
+}
+
+TEST(AppProgressSink, ThinsByteEventsAndAnswersTheCancelFlag) {
+  EventChannel channel;
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  int repaints = 0;
+  AppProgressSink sink(channel.sender(), [&] { ++repaints; }, cancel);
+  const std::uint64_t total = 200000;
+  for (std::uint64_t done : {0, 1000, 65535, 65536, 100000, 131071, 131072, 190000, 200000}) {
+    EXPECT_TRUE(sink.bytes(done, total));
+  }
+  std::vector<std::uint64_t> sent;
+  while (auto e = channel.try_receive()) sent.push_back(std::get<BytesEvent>(*e).done);
+  EXPECT_EQ(sent, (std::vector<std::uint64_t>{0, 65536, 131072, 200000}));
+  EXPECT_EQ(repaints, 4);
+
+  sink.stage(2, 3, "x");  // resets the counter
+  sink.entry(1, 4, std::string_view("data/a.txt"));
+  sink.entry(1, 4, std::nullopt);
+  EXPECT_TRUE(std::holds_alternative<StageEvent>(*channel.try_receive()));
+  EXPECT_EQ(std::get<LogEvent>(*channel.try_receive()).text, "[1/4] data/a.txt");
+  EXPECT_FALSE(channel.try_receive().has_value());
+  cancel->store(true);
+  EXPECT_FALSE(sink.bytes(70000, std::nullopt));
+}
+
+}  // namespace
+}  // namespace zu::app

@@ -1,0 +1,40 @@
+// Test doubles for the application state's outside world.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+
+namespace zu::app::test {
+
+struct FakeWindow : WindowHost {
+  int repaints = 0;
+  int flashes = 0;
+  int closes = 0;
+  void request_repaint() override { ++repaints; }
+  void flash_taskbar() override { ++flashes; }
+  void request_close() override { ++closes; }
+};
+
+struct FakeTasks : TaskLauncher {
+  std::vector<PatchContext> checks;
+  std::vector<PatchContext> updates;
+  std::vector<std::shared_ptr<ProgressSink>> sinks;
+  std::vector<ReleaseInfo> self_updates;
+  std::vector<std::filesystem::path> started;
+  std::optional<std::filesystem::path> exe = std::filesystem::path("/games/zu/zupatcher.exe");
+
+  void start_check(PatchContext c, EventSender, RepaintFn) override { checks.push_back(std::move(c)); }
+  void start_update(PatchContext c, std::shared_ptr<ProgressSink> sink, EventSender, RepaintFn) override {
+    updates.push_back(std::move(c));
+    sinks.push_back(std::move(sink));
+  }
+  void start_self_update(std::string, ReleaseInfo r, std::filesystem::path, EventSender, RepaintFn) override {
+    self_updates.push_back(std::move(r));
+  }
+  std::optional<std::filesystem::path> own_executable() override { return exe; }
+  void start_program(const std::filesystem::path& p, const std::filesystem::path&) override { started.push_back(p); }
+};
+
+}  // namespace zu::app::test

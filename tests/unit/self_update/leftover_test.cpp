@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+#include "zu/self_update.h"
+
+namespace zu {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SwapPaths, ReplaceTheExtension) {
+  const struct {
+    fs::path exe;
+    fs::path fresh;
+    fs::path old;
+  } cases[] = {
+      {"dir/launcher.exe", "dir/launcher.exe.new", "dir/launcher.exe.old"},
+      {"dir/Cobalt Reach.v2.exe", "dir/Cobalt Reach.v2.exe.new", "dir/Cobalt Reach.v2.exe.old"},
+      {"dir/zupatcher", "dir/zupatcher.exe.new", "dir/zupatcher.exe.old"},
+      {"launcher.exe", "launcher.exe.new", "launcher.exe.old"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(new_executable_path(c.exe), c.fresh);
+    EXPECT_EQ(old_executable_path(c.exe), c.old);
+  }
+}
+
+TEST(RemoveSelfUpdateLeftover, DeletesOnlyTheOldExecutableFile) {
+  test::TempDir dir;
+  test::write_file(dir / "Launcher.exe", "running");
+  test::write_file(dir / "Launcher.exe.old", "previous");
+  test::write_file(dir / "Launcher.old", "unrelated");
+  test::write_file(dir / "Launcher.exe.new", "unrelated");
+  remove_self_update_leftover(dir / "Launcher.exe");
+  EXPECT_FALSE(fs::exists(dir / "Launcher.exe.old"));
+  EXPECT_EQ(test::read_file(dir / "Launcher.exe"), "running");
+  EXPECT_TRUE(fs::exists(dir / "Launcher.old"));
+  EXPECT_TRUE(fs::exists(dir / "Launcher.exe.new"));
+
+  remove_self_update_leftover(dir / "Launcher.exe");  // nothing left: no effect, no failure
+  remove_self_update_leftover(dir / "missing" / "Launcher.exe");
+}
+
+TEST(RemoveSelfUpdateLeftover, LeavesFoldersOfThatNameAlone) {
+  test::TempDir dir;
+  fs::create_directories(dir / "Empty.exe.old");
+  fs::create_directories(dir / "Full.exe.old");
+  test::write_file(dir / "Full.exe.old" / "inside", "kept");
+  remove_self_update_leftover(dir / "Empty.exe");
+  remove_self_update_leftover(dir / "Full.exe");
+  EXPECT_TRUE(fs::is_directory(dir / "Empty.exe.old"));
+  EXPECT_EQ(test::read_file(dir / "Full.exe.old" / "inside"), "kept");
+}
+
+TEST(RemoveSelfUpdateLeftover, DeletesALinkNotItsTarget) {
+  test::TempDir dir;
+  test::write_file(dir / "target", "kept");
+  fs::create_symlink(dir / "target", dir / "L.exe.old");
+  remove_self_update_leftover(dir / "L.exe");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "L.exe.old")));
+  EXPECT_EQ(test::read_file(dir / "target"), "kept");
+}
+
+}  // namespace
+}  // namespace zu
