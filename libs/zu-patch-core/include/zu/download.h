@@ -10,6 +10,7 @@
 
 #include "zu/error.h"
 #include "zu/http.h"
+#include "zu/progress.h"
 
 namespace zu {
 
@@ -20,6 +21,11 @@ inline constexpr std::uint64_t max_download_bytes = 536870912;
 // first byte and after every piece of the body; answering false cancels the
 // download. The update runner passes its ProgressSink's `bytes` here.
 using DownloadProgress = std::function<bool(std::uint64_t done, std::optional<std::uint64_t> total)>;
+
+// The sink's `bytes` as a download's progress function (the sink must outlive it).
+inline DownloadProgress progress_of(ProgressSink& sink) {
+  return [&sink](std::uint64_t done, std::optional<std::uint64_t> total) { return sink.bytes(done, total); };
+}
 
 // The error of a cancelled download: kind `cancelled`, "descarga cancelada".
 Error download_cancelled();

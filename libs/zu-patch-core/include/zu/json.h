@@ -23,6 +23,14 @@ Result<simdjson::dom::element> parse(simdjson::dom::parser& parser, std::string_
 // escaped (\b \t \n \f \r, others as \u00xx), everything else as UTF-8 bytes.
 void append_string(std::string& out, std::string_view text);
 
+// The text a JSON reader sees for bytes received from outside: every invalid
+// UTF-8 sequence (each maximal invalid part) becomes U+FFFD.
+std::string replace_invalid_utf8(std::string_view bytes);
+
+// Re-indents compact JSON text (as the hand-written writers produce it) with
+// two spaces per level and ": " after keys; strings are copied unchanged.
+std::string pretty(std::string_view compact);
+
 // Messages in the reader's wording, shared by every strict record reader.
 std::string missing_field(std::string_view name);
 std::string duplicate_field(std::string_view name);

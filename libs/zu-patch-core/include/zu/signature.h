@@ -20,6 +20,11 @@ using SigningSeed = std::array<std::uint8_t, 32>;
 // message, "public key must be 32 bytes".
 Result<PublicKey> parse_public_key(std::string_view text);
 
+// 128 hex digits (either case, surrounding white space ignored) -> 64 bytes.
+// Errors: "invalid signature hex" over the decoder's message, "signature must
+// be 64 bytes".
+Result<Signature> parse_signature_hex(std::string_view text);
+
 // Whether 32 bytes are a valid encoding of a curve point (RFC 8032 decoding).
 Status decode_ed25519_point(const PublicKey& key);
 

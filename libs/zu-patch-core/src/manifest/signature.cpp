@@ -80,6 +80,15 @@ Result<PublicKey> parse_public_key(std::string_view text) {
   return key;
 }
 
+Result<Signature> parse_signature_hex(std::string_view text) {
+  auto bytes = decode_hex(trim_unicode_space(text));
+  if (!bytes.ok()) return std::move(bytes).error().context("invalid signature hex");
+  if (bytes->size() != 64) return Error("signature must be 64 bytes");
+  Signature signature{};
+  std::copy(bytes->begin(), bytes->end(), signature.begin());
+  return signature;
+}
+
 Status decode_ed25519_point(const PublicKey& key) {
   // Decoding of RFC 8032, section 5.1.3: y < p, and x^2 = (y^2 - 1) / (d y^2 + 1)
   // must have a root, with x = 0 only when the sign bit is clear.

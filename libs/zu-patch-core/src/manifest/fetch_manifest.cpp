@@ -1,0 +1,68 @@
+#include <fmt/format.h>
+
+#include "zu/log.h"
+#include "zu/manifest.h"
+
+namespace zu {
+namespace {
+
+// Collects the manifest's body; an error status ends the request at once.
+class ManifestReceiver final : public ResponseReceiver {
+ public:
+  explicit ManifestReceiver(std::string_view url) : url_(url) {}
+
+  Status on_response(long status, std::optional<std::uint64_t> /*length*/) override {
+    if (status >= 400 && status <= 599) {
+      return Error(fmt::format("server answered HTTP {} for {}", status, url_)).context("http status");
+    }
+    return ok();
+  }
+  Status on_body(ByteView chunk) override {
+    body_.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+    return ok();
+  }
+  [[nodiscard]] const std::string& body() const { return body_; }
+
+ private:
+  std::string_view url_;
+  std::string body_;
+};
+
+Result<Manifest> fetch_from(HttpClient& client, const std::string& url, const PublicKey& key) {
+  ZU_TRY(require_https(url));
+  ManifestReceiver receiver(url);
+  ZU_TRY(client.stream(url, receiver, {.request = "http request", .body = "read body"}));
+  return parse_manifest(receiver.body(), key);
+}
+
+}  // namespace
+
+std::vector<std::string> manifest_urls(const BuildConfig& config) {
+  std::vector<std::string> urls;
+  if (config.channel == "staging" && config.staging_manifest_url) {
+    urls.push_back(*config.staging_manifest_url);
+  } else {
+    urls.push_back(config.manifest_url);
+  }
+  urls.insert(urls.end(), config.fallback_manifest_urls.begin(), config.fallback_manifest_urls.end());
+  return urls;
+}
+
+Result<Manifest> fetch_manifest(HttpClient& client, const PatchContext& context) {
+  if (context.public_key_hex.empty()) {
+    return Error("clave pública no configurada: compile con ZUPATCHER_PUBLIC_KEY_HEX");
+  }
+  ZU_TRY_ASSIGN(const PublicKey key, parse_public_key(context.public_key_hex));
+  std::optional<Error> last;
+  for (const auto& url : manifest_urls(context)) {
+    auto manifest = fetch_from(client, url, key);
+    if (manifest.ok()) return manifest;
+    // Only the last URL's error reaches the caller; the others are kept for
+    // whoever raises the log level.
+    log::get("zu_patch_core::manifest")->debug("manifest {} failed: {}", url, manifest.error().render());
+    last = std::move(manifest).error();
+  }
+  return std::move(*last);
+}
+
+}  // namespace zu
