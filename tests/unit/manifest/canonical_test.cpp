@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "manifest_fixture.h"
+#include "support/test_manifest.h"
 #include "zu/manifest.h"
 
 namespace zu {

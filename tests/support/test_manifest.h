@@ -1,4 +1,5 @@
-// A small manifest and the key that signs it, shared by the manifest tests.
+// A small manifest and a test key that signs it, for every test that needs
+// a valid signed manifest.
 #pragma once
 
 #include <string>
