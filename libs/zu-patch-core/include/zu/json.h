@@ -23,8 +23,13 @@ Result<simdjson::dom::element> parse(simdjson::dom::parser& parser, std::string_
 // escaped (\b \t \n \f \r, others as \u00xx), everything else as UTF-8 bytes.
 void append_string(std::string& out, std::string_view text);
 
+// The same for text followed by at least simdjson::SIMDJSON_PADDING readable
+// bytes (such as replace_invalid_utf8's result): it is parsed in place.
+Result<simdjson::dom::element> parse_padded(simdjson::dom::parser& parser, std::string_view text);
+
 // The text a JSON reader sees for bytes received from outside: every invalid
-// UTF-8 sequence (each maximal invalid part) becomes U+FFFD.
+// UTF-8 sequence (each maximal invalid part) becomes U+FFFD. The result has
+// room for simdjson's padding after its end, so parse_padded can read it.
 std::string replace_invalid_utf8(std::string_view bytes);
 
 // Re-indents compact JSON text (as the hand-written writers produce it) with

@@ -53,8 +53,10 @@ std::string position_of(std::string_view text, std::size_t offset) {
 
 }  // namespace
 
-Result<simdjson::dom::element> parse(simdjson::dom::parser& parser, std::string_view text) {
-  auto parsed = parser.parse(text.data(), text.size(), /*realloc_if_needed=*/true);
+namespace {
+
+Result<simdjson::dom::element> parse_text(simdjson::dom::parser& parser, std::string_view text, bool padded) {
+  auto parsed = parser.parse(text.data(), text.size(), /*realloc_if_needed=*/!padded);
   if (!parsed.error()) return parsed.value();
   if (parsed.error() == simdjson::TAPE_ERROR) {
     const std::size_t end = end_of_first_value(text);
@@ -70,6 +72,16 @@ Result<simdjson::dom::element> parse(simdjson::dom::parser& parser, std::string_
     }
   }
   return Error(simdjson::error_message(parsed.error()));
+}
+
+}  // namespace
+
+Result<simdjson::dom::element> parse(simdjson::dom::parser& parser, std::string_view text) {
+  return parse_text(parser, text, false);
+}
+
+Result<simdjson::dom::element> parse_padded(simdjson::dom::parser& parser, std::string_view text) {
+  return parse_text(parser, text, true);
 }
 
 void append_string(std::string& out, std::string_view text) {

@@ -46,9 +46,12 @@ std::size_t valid_sequence(std::string_view s, std::size_t& bad) {
 }  // namespace
 
 std::string replace_invalid_utf8(std::string_view bytes) {
-  if (simdjson::validate_utf8(bytes.data(), bytes.size())) return std::string(bytes);
   std::string out;
-  out.reserve(bytes.size() + 16);
+  out.reserve(bytes.size() + simdjson::SIMDJSON_PADDING);
+  if (simdjson::validate_utf8(bytes.data(), bytes.size())) {
+    out.append(bytes);
+    return out;
+  }
   while (!bytes.empty()) {
     std::size_t bad = 0;
     const std::size_t good = valid_sequence(bytes, bad);
@@ -60,6 +63,7 @@ std::string replace_invalid_utf8(std::string_view bytes) {
       bytes.remove_prefix(bad);
     }
   }
+  out.reserve(out.size() + simdjson::SIMDJSON_PADDING);  // replacements may have used up the room
   return out;
 }
 

@@ -120,8 +120,9 @@ Result<NewsEntry> news_entry(dom::element value) {
 Result<std::optional<std::vector<NewsEntry>>> news(dom::element value) {
   if (value.is_null()) return std::optional<std::vector<NewsEntry>>{};
   if (value.type() != dom::element_type::ARRAY) return Error(json::invalid_type("a sequence"));
+  const dom::array array = value.get_array().value();
   std::vector<NewsEntry> out;
-  for (const auto element : value.get_array().value()) {
+  for (const auto element : array) {
     ZU_TRY_ASSIGN(NewsEntry entry, news_entry(element));
     out.push_back(std::move(entry));
   }
@@ -207,7 +208,7 @@ Result<Manifest> manifest(dom::element value) {
 Result<Manifest> read_manifest(std::string_view bytes) {
   const std::string text = json::replace_invalid_utf8(bytes);
   simdjson::dom::parser parser;
-  auto root = json::parse(parser, text);
+  auto root = json::parse_padded(parser, text);
   if (!root.ok()) return std::move(root).error().context("parse manifest json");
   return manifest(*root).context("parse manifest json");
 }

@@ -85,6 +85,18 @@ void write_optional(std::string& out, const ManifestOptional& part, const std::o
   if (part.patcher) write_patcher(o.key("patcher"), *part.patcher);
 }
 
+// An upper bound of the written size for files without characters to
+// escape, so the output is allocated once.
+std::size_t size_hint(const Manifest& m) {
+  constexpr std::size_t per_file = 160;  // member names, punctuation, numbers, nulls
+  const auto length = [](const std::optional<std::string>& s) { return s ? s->size() : 0; };
+  std::size_t size = 1024 + m.published_at.size() + m.base_url.size() + m.default_grf.size();
+  for (const auto& f : m.files) {
+    size += per_file + f.path.size() + f.hash.size() + length(f.target_grf) + length(f.bundle) + length(f.raw);
+  }
+  return size;
+}
+
 bool holds_more_than_signature(const ManifestOptional& part) {
   return part.patcher_min_version || part.news_url || part.news || part.patcher;
 }
@@ -93,8 +105,7 @@ bool holds_more_than_signature(const ManifestOptional& part) {
 
 std::string write_manifest_compact(const Manifest& m, SignatureMember signature) {
   std::string out;
-  // About 200 bytes per file is typical; one allocation for most manifests.
-  out.reserve(256 + m.files.size() * 224);
+  out.reserve(size_hint(m));
   {
     ObjectWriter o(out);
     o.number("format_version", m.format_version);
