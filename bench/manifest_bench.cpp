@@ -58,8 +58,11 @@ std::string published_manifest(std::size_t count) {
     f.target = loose ? zu::FileTarget::filesystem : zu::FileTarget::grf;
     if (!loose) f.target_grf = "cobalt.grf";
     f.delivery = loose ? zu::DeliveryKind::raw : zu::DeliveryKind::bundle;
-    if (loose) f.raw = fmt::format("raw/object_{:06}.bmp", i);
-    else f.bundle = fmt::format("bundles/b{:04}.zpatch", i / 500);
+    if (loose) {
+      f.raw = fmt::format("raw/object_{:06}.bmp", i);
+    } else {
+      f.bundle = fmt::format("bundles/b{:04}.zpatch", i / 500);
+    }
     m.files.push_back(std::move(f));
   }
   m.optional.emplace();
@@ -73,34 +76,39 @@ Timings measure(std::size_t count) {
   const zu::PublicKey key = zu::ed25519_public_key(seed());
   Timings t;
   t.bytes = text.size();
+  // The best of five rounds of each phase.
+  const auto best = [](double& slot, const std::function<void()>& work) {
+    slot = std::min(slot, zu::bench::seconds_of(work));
+  };
   for (int round = 0; round < 5; ++round) {
     simdjson::dom::parser parser;
-    t.simdjson = std::min(t.simdjson, zu::bench::seconds_of([&] {
+    best(t.simdjson, [&] {
       if (parser.parse(text.data(), text.size(), true).error()) std::exit(2);
-    }));
+    });
     zu::Manifest m;
-    t.read = std::min(t.read, zu::bench::seconds_of([&] { m = std::move(zu::read_manifest(text)).value(); }));
-    t.check = std::min(t.check, zu::bench::seconds_of([&] {
+    best(t.read, [&] { m = std::move(zu::read_manifest(text)).value(); });
+    best(t.check, [&] {
       if (!zu::check_manifest(m).ok()) std::exit(2);
-    }));
+    });
     std::string canonical;
-    t.canonical = std::min(t.canonical, zu::bench::seconds_of([&] { canonical = zu::canonical_manifest_bytes(m); }));
+    best(t.canonical, [&] { canonical = zu::canonical_manifest_bytes(m); });
     const auto signature = zu::parse_signature_hex(*m.optional->signature).value();
-    t.verify = std::min(t.verify, zu::bench::seconds_of([&] {
+    best(t.verify, [&] {
       if (!zu::verify_ed25519(key, zu::as_bytes(canonical), signature).ok()) std::exit(2);
-    }));
-    t.whole = std::min(t.whole, zu::bench::seconds_of([&] {
+    });
+    best(t.whole, [&] {
       if (!zu::parse_manifest(text, key).ok()) std::exit(2);
-    }));
+    });
   }
   return t;
 }
 
 void print(std::size_t count, const Timings& t) {
-  std::printf("  %zu files, %.1f MB: parse_manifest %.1f ms = read %.1f + checks %.1f + canonical %.1f + verify %.1f"
-              " (bare simdjson parse %.1f ms)\n",
-              count, static_cast<double>(t.bytes) / 1e6, t.whole * 1e3, t.read * 1e3, t.check * 1e3,
-              t.canonical * 1e3, t.verify * 1e3, t.simdjson * 1e3);
+  std::printf(
+      "  %zu files, %.1f MB: parse_manifest %.1f ms = read %.1f + checks %.1f + canonical %.1f + verify %.1f"
+      " (bare simdjson parse %.1f ms)\n",
+      count, static_cast<double>(t.bytes) / 1e6, t.whole * 1e3, t.read * 1e3, t.check * 1e3, t.canonical * 1e3,
+      t.verify * 1e3, t.simdjson * 1e3);
 }
 
 void run(std::size_t count, const char* title) {
@@ -109,8 +117,7 @@ void run(std::size_t count, const char* title) {
   std::printf("%s\n", title);
   print(count, one);
   print(2 * count, two);
-  std::printf("  time ratio (%zu files / %zu files): %.2f (target <= 2.20)\n", 2 * count, count,
-              two.whole / one.whole);
+  std::printf("  time ratio (%zu files / %zu files): %.2f (target <= 2.20)\n", 2 * count, count, two.whole / one.whole);
 }
 
 }  // namespace

@@ -149,14 +149,13 @@ struct HttpsServer::State {
       return;
     }
     const std::uint64_t announced = shared->announced_length.value_or(shared->body_size());
-    res.set_content_provider(
-        static_cast<std::size_t>(announced), content_type,
-        [this, shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-          if (offset < shared->body_size()) return write_piece(*shared, offset, length, sink);
-          // The announcement was longer than the body: stop short.
-          if (shared->stall) wait_for_release();
-          return false;
-        });
+    res.set_content_provider(static_cast<std::size_t>(announced), content_type,
+                             [this, shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               if (offset < shared->body_size()) return write_piece(*shared, offset, length, sink);
+                               // The announcement was longer than the body: stop short.
+                               if (shared->stall) wait_for_release();
+                               return false;
+                             });
   }
 
   void handle(const httplib::Request& req, httplib::Response& res) {
@@ -186,9 +185,8 @@ HttpsServer::HttpsServer() : state_(std::make_unique<State>()) {
   std::ofstream(s.ca_path, std::ios::binary) << s.certificates.ca_pem();
   s.server = std::make_unique<httplib::SSLServer>(s.certificates.server_certificate(), s.certificates.server_key());
   if (!s.server->is_valid()) throw std::runtime_error("test HTTPS server: TLS setup failed");
-  s.server->Get(".*", [state = state_.get()](const httplib::Request& req, httplib::Response& res) {
-    state->handle(req, res);
-  });
+  s.server->Get(
+      ".*", [state = state_.get()](const httplib::Request& req, httplib::Response& res) { state->handle(req, res); });
   s.port = s.server->bind_to_any_port("127.0.0.1");
   if (s.port <= 0) throw std::runtime_error("test HTTPS server: cannot bind to 127.0.0.1");
   s.thread = std::thread([server = s.server.get()] { server->listen_after_bind(); });
@@ -227,8 +225,8 @@ const std::filesystem::path& HttpsServer::ca_file() const { return state_->ca_pa
 
 int HttpsServer::requests(const std::string& path) const {
   const std::lock_guard lock(state_->mutex);
-  return static_cast<int>(std::count_if(state_->seen.begin(), state_->seen.end(),
-                                        [&](const SeenRequest& r) { return r.path == path; }));
+  return static_cast<int>(
+      std::count_if(state_->seen.begin(), state_->seen.end(), [&](const SeenRequest& r) { return r.path == path; }));
 }
 
 std::vector<SeenRequest> HttpsServer::seen() const {

@@ -15,9 +15,7 @@ LogCapture::~LogCapture() {
   sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
 }
 
-std::vector<LogCapture::Line> LogCapture::lines() const {
-  return sink_->snapshot();
-}
+std::vector<LogCapture::Line> LogCapture::lines() const { return sink_->snapshot(); }
 
 std::vector<std::string> LogCapture::texts(spdlog::level::level_enum level) const {
   std::vector<std::string> out;

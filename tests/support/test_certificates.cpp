@@ -43,8 +43,8 @@ void add_extension(X509* cert, X509* issuer, int nid, const char* value) {
 
 // A certificate for `subject_key`, valid from an hour ago for a day, signed by
 // `issuer` (itself when null).
-Cert make_certificate(EVP_PKEY* subject_key, const char* common_name, long serial, X509* issuer,
-                      EVP_PKEY* issuer_key, const std::vector<std::pair<int, const char*>>& extensions) {
+Cert make_certificate(EVP_PKEY* subject_key, const char* common_name, long serial, X509* issuer, EVP_PKEY* issuer_key,
+                      const std::vector<std::pair<int, const char*>>& extensions) {
   Cert cert(X509_new());
   require(cert != nullptr, "X509_new");
   X509_set_version(cert.get(), 2);
@@ -54,8 +54,7 @@ Cert make_certificate(EVP_PKEY* subject_key, const char* common_name, long seria
   X509_set_pubkey(cert.get(), subject_key);
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("zu tests"), -1, -1, 0);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1, -1,
-                             0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
   X509* signer = issuer != nullptr ? issuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
   for (const auto& [nid, value] : extensions) add_extension(cert.get(), signer, nid, value);

@@ -78,9 +78,8 @@ TEST(HttpClient, StreamReportsTheExactLengthOnlyWhenAnnounced) {
     std::string body;
     long status;
   };
-  for (const auto& c : std::vector<Case>{{"/len", 100000, body, 200},
-                                         {"/chunked", std::nullopt, body, 200},
-                                         {"/empty", std::nullopt, "", 204}}) {
+  for (const auto& c : std::vector<Case>{
+           {"/len", 100000, body, 200}, {"/chunked", std::nullopt, body, 200}, {"/empty", std::nullopt, "", 204}}) {
     Recorder r;
     const auto result = client.stream(server.url(c.path), r, {"req", "body"});
     ASSERT_TRUE(result.ok()) << c.path << ": " << result.error().render();
@@ -161,8 +160,11 @@ TEST(HttpClient, TrustsOnlyTheSystemStoreAndTheConfiguredFileNeverTheEnvironment
   server.serve("/doc", "x");
   const std::string ca = server.ca_file().string();
   const std::string ca_dir = server.ca_file().parent_path().string();
-  const test::ScopedEnv env[] = {{"SSL_CERT_FILE", ca},  {"SSL_CERT_DIR", ca_dir}, {"CURL_CA_BUNDLE", ca},
-                                 {"REQUESTS_CA_BUNDLE", ca}, {"CURL_HOME", ca_dir}};
+  const test::ScopedEnv env[] = {{"SSL_CERT_FILE", ca},
+                                 {"SSL_CERT_DIR", ca_dir},
+                                 {"CURL_CA_BUNDLE", ca},
+                                 {"REQUESTS_CA_BUNDLE", ca},
+                                 {"CURL_HOME", ca_dir}};
   auto plain = build_http_client();
   ASSERT_TRUE(plain.ok());
   auto refused = plain->get(server.url("/doc"));

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/test_manifest.h"
 #include "support/https_server.h"
+#include "support/test_manifest.h"
 #include "zu/manifest.h"
 
 namespace zu {

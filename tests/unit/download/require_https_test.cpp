@@ -6,18 +6,19 @@ namespace zu {
 namespace {
 
 TEST(RequireHttps, AcceptsAbsoluteHttpsUrlsAsABrowserReadsThem) {
-  for (const char* url : {"https://patch.example/manifest.json", "HTTPS://Patch.Example:8443/a/b?c=d#e",
-                          "  https://patch.example/x \n", "https://127.0.0.1:1/", "https://[::1]/x",
-                          "https:patch.example/x", "https:///patch.example/x", "https:\\\\patch.example\\x", "ht\ttps://patch.example/"}) {
+  for (const char* url :
+       {"https://patch.example/manifest.json", "HTTPS://Patch.Example:8443/a/b?c=d#e", "  https://patch.example/x \n",
+        "https://127.0.0.1:1/", "https://[::1]/x", "https:patch.example/x", "https:///patch.example/x",
+        "https:\\\\patch.example\\x", "ht\ttps://patch.example/"}) {
     const auto result = require_https(url);
     EXPECT_TRUE(result.ok()) << url << ": " << result.error().render();
   }
 }
 
 TEST(RequireHttps, OtherSchemesAreRefusedWithTheUrlAsGiven) {
-  for (const char* url : {"http://patch.example/manifest.json", "HTTP://patch.example/", "ftp://patch.example/f",
-                          "file:///etc/passwd", "mailto:ops@patch.example", "javascript:alert(1)",
-                          "data:text/plain,x"}) {
+  for (const char* url :
+       {"http://patch.example/manifest.json", "HTTP://patch.example/", "ftp://patch.example/f", "file:///etc/passwd",
+        "mailto:ops@patch.example", "javascript:alert(1)", "data:text/plain,x"}) {
     const auto result = require_https(url);
     ASSERT_FALSE(result.ok()) << url;
     EXPECT_EQ(result.error().render(), std::string("solo se permiten URLs HTTPS: ") + url);
@@ -26,9 +27,9 @@ TEST(RequireHttps, OtherSchemesAreRefusedWithTheUrlAsGiven) {
 }
 
 TEST(RequireHttps, TextThatIsNotAnAbsoluteUrlIsInvalid) {
-  for (const char* url : {"", "   ", "patch.example/manifest.json", "/manifest.json", "//patch.example/x",
-                          "1https://patch.example/", "https://", "http://", "https://host:99999/",
-                          "https://exa mple.example/"}) {
+  for (const char* url :
+       {"", "   ", "patch.example/manifest.json", "/manifest.json", "//patch.example/x", "1https://patch.example/",
+        "https://", "http://", "https://host:99999/", "https://exa mple.example/"}) {
     const auto result = require_https(url);
     ASSERT_FALSE(result.ok()) << url;
     EXPECT_EQ(result.error().message(), std::string("URL inválida: ") + url) << result.error().render();

@@ -10,14 +10,16 @@ TEST(ReplaceInvalidUtf8, EachMaximalInvalidPartBecomesOneReplacementCharacter) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain ascii", "plain ascii"},
       {"\xC3\xB1\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xB1\xE2\x82\xAC\xF0\x9F\x98\x80"},
-      {"a\xFF" "b", "a" + r + "b"},
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},
       {"\xC3", r},
       {"\xE2\x82", r},
       {"\xE2\x82x", r + "x"},
       {"\xF0\x9F\x98", r},
-      {"\xED\xA0\x80", r + r + r},       // a surrogate: the lead byte alone is the invalid part
-      {"\xC0\xAF", r + r},               // an overlong form
-      {"\xE0\x80\xAF", r + r + r},       // an overlong form of three bytes
+      {"\xED\xA0\x80", r + r + r},          // a surrogate: the lead byte alone is the invalid part
+      {"\xC0\xAF", r + r},                  // an overlong form
+      {"\xE0\x80\xAF", r + r + r},          // an overlong form of three bytes
       {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
       {"\xF8\x88\x80\x80\x80", r + r + r + r + r},
       {"\x80\x80", r + r},

@@ -60,13 +60,13 @@ TEST(CanonicalBytes, EveryMemberInItsOrderWithNullsOmissionsAndEscapes) {
   const std::string file_nogrf =
       R"({"path":"data\\x.spr","size":18446744073709551615,"hash":"blake3:ABC","target":"grf",)"
       R"("target_grf":null,"delivery":"bundle","bundle":"b/1.zpatch","raw":null})";
-  const std::string expected =
-      std::string(R"({"format_version":1,"client_version":4294967295,)") +
-      R"("published_at":"q\" b\\ s/ \b\f\n\r\t \u0001\u001f)" + "\x7f \\u0000 ñ €\"," +
-      R"("base_url":"https://h","default_grf":"g.grf","channel":"staging","files":[)" + file_grf + "," + file_nogrf +
-      R"(],"optional":{"patcher_min_version":"0.1.0","news_url":null,"signature":null,)" +
-      R"("news":[{"title":"t1"},{"title":"t2","url":"u","date":"d"}],)" +
-      R"("patcher":{"version":"0.1.2","url":"https://h/p.exe","hash":"h","size":0}}})";
+  const std::string expected = std::string(R"({"format_version":1,"client_version":4294967295,)") +
+                               R"("published_at":"q\" b\\ s/ \b\f\n\r\t \u0001\u001f)" + "\x7f \\u0000 ñ €\"," +
+                               R"("base_url":"https://h","default_grf":"g.grf","channel":"staging","files":[)" +
+                               file_grf + "," + file_nogrf +
+                               R"(],"optional":{"patcher_min_version":"0.1.0","news_url":null,"signature":null,)" +
+                               R"("news":[{"title":"t1"},{"title":"t2","url":"u","date":"d"}],)" +
+                               R"("patcher":{"version":"0.1.2","url":"https://h/p.exe","hash":"h","size":0}}})";
   EXPECT_EQ(canonical_manifest_bytes(m), expected);
 }
 
@@ -89,9 +89,9 @@ TEST(ManifestWriter, PublishedTextReadsBackToTheSameRecordAndVerifies) {
   full.files[1].delivery = DeliveryKind::bundle;
   full.files[1].bundle = "b/1.zpatch";
   full.files[1].raw.reset();
-  full.optional = ManifestOptional{"0.1.0", "https://n", std::nullopt,
-                                   std::vector<NewsEntry>{{"t", std::nullopt, "2026-01-02"}},
-                                   PatcherRelease{"0.1.2", "https://h/p.exe", test::hash_a, 123}};
+  full.optional =
+      ManifestOptional{"0.1.0", "https://n", std::nullopt, std::vector<NewsEntry>{{"t", std::nullopt, "2026-01-02"}},
+                       PatcherRelease{"0.1.2", "https://h/p.exe", test::hash_a, 123}};
   Manifest empty_files = test::example_manifest();
   empty_files.files.clear();
   for (Manifest m : {test::example_manifest(), full, empty_files}) {

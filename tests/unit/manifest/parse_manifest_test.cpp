@@ -37,9 +37,10 @@ TEST(ParseManifest, SpellingOfTheTextDoesNotMatter) {
   const std::string sig = signature_of(rich_manifest());
   const std::string file = std::string(R"({"path":"data/a.txt","size":3,"hash":")") + test::hash_a +
                            R"(","target":"filesystem","delivery":"raw","raw":"files/a.txt"})";
-  const std::string optional = R"({"news_url":"https://example.org/news","news":[{"title":"Ñandú","date":"2026-01-01"}],)"
-                               R"("patcher":{"version":"0.1.2","url":"https://h/p.exe","hash":")" +
-                               std::string(test::hash_a) + R"("},"signature":")" + sig + R"("})";
+  const std::string optional =
+      R"({"news_url":"https://example.org/news","news":[{"title":"Ñandú","date":"2026-01-01"}],)"
+      R"("patcher":{"version":"0.1.2","url":"https://h/p.exe","hash":")" +
+      std::string(test::hash_a) + R"("},"signature":")" + sig + R"("})";
   const std::string compact = R"({"format_version":1,"client_version":42,"published_at":"2026-01-01",)"
                               R"("base_url":"https://patch.example/files","default_grf":"data.grf","files":[)" +
                               file + R"(],"optional":)" + optional + "}";
@@ -57,14 +58,18 @@ TEST(ParseManifest, SpellingOfTheTextDoesNotMatter) {
        replaced(replaced(replaced(compact, "{", R"({"x_extra":{"deep":[1,2,{"a":null}]},"x_extra2":"s",)"),
                          R"("size":3)", R"("size":3,"comment":"unknown","comment2":[true])"),
                 R"("news_url")", R"("unknown":1e300,"news_url")")},
-      {"\\u escapes", replaced(replaced(replaced(compact, "data/a.txt", R"(data\/a\u002etxt)"), "Ñandú",
-                                        R"(\u00d1and\u00FA)"),
-                               R"("default_grf":"data.grf")", R"("default_grf":"\u0064ata.grf")")},
-      {"signature in upper case, padded", replaced(compact, sig, R"( \n\t\u3000)" + [&] {
-                                                     std::string upper = sig;
-                                                     for (auto& c : upper) c = static_cast<char>(std::toupper(c));
-                                                     return upper;
-                                                   }() + R"(\r\n )")},
+      {"\\u escapes",
+       replaced(replaced(replaced(compact, "data/a.txt", R"(data\/a\u002etxt)"), "Ñandú", R"(\u00d1and\u00FA)"),
+                R"("default_grf":"data.grf")", R"("default_grf":"\u0064ata.grf")")},
+      {"signature in upper case, padded", replaced(
+                                              compact, sig,
+                                              R"( \n\t\u3000)" +
+                                                  [&] {
+                                                    std::string upper = sig;
+                                                    for (auto& c : upper) c = static_cast<char>(std::toupper(c));
+                                                    return upper;
+                                                  }() +
+                                                  R"(\r\n )")},
       {"release size written as 0", replaced(compact, R"(")" + std::string(test::hash_a) + R"("},"signature")",
                                              R"(")" + std::string(test::hash_a) + R"(","size":0},"signature")")},
   };
@@ -139,8 +144,7 @@ TEST(ParseManifest, BrokenManifestsGiveTheirMessages) {
       {replaced(good, R"("format_version": 1,)", ""), "parse manifest json: missing field `format_version`"},
       {replaced(good, R"("client_version": 42)", R"("client_version": 42, "client_version": 42)"),
        "parse manifest json: duplicate field `client_version`"},
-      {replaced(good, R"("size": 3)", R"("size": 3, "hash": "x")"),
-       "parse manifest json: duplicate field `hash`"},
+      {replaced(good, R"("size": 3)", R"("size": 3, "hash": "x")"), "parse manifest json: duplicate field `hash`"},
       {replaced(good, R"("signature")", R"("signature": null, "signature")"),
        "parse manifest json: duplicate field `signature`"},
       {replaced(good, R"("format_version": 1)", R"("format_version": 1.0)"), "parse manifest json: …"},
@@ -162,8 +166,7 @@ TEST(ParseManifest, BrokenManifestsGiveTheirMessages) {
       {replaced(good, R"("signature": ")" + sig + "\"", R"("signature": 5)"), "parse manifest json: …"},
       {std::string(100000, '[') + std::string(100000, ']'), "parse manifest json: …"},
       {replaced(good, R"("format_version": 1)", R"("format_version": 2)"), "unsupported manifest format_version 2"},
-      {replaced(good, R"("base_url": "https://patch.example/files")", R"("base_url": "")"),
-       "manifest base_url vacío"},
+      {replaced(good, R"("base_url": "https://patch.example/files")", R"("base_url": "")"), "manifest base_url vacío"},
       {replaced(good, R"("base_url": "https://patch.example/files")", R"("base_url": "http://patch.example")"),
        "solo se permiten URLs HTTPS: http://patch.example"},
       {replaced(good, R"("base_url": "https://patch.example/files")", R"("base_url": "files")"),
@@ -188,8 +191,7 @@ TEST(ParseManifest, BrokenManifestsGiveTheirMessages) {
     const auto parsed = parse_manifest(c.text, test::test_key());
     ASSERT_FALSE(parsed.ok()) << c.text.substr(0, 300);
     if (c.error.ends_with("…")) {
-      EXPECT_THAT(parsed.error().render(), StartsWith(c.error.substr(0, c.error.size() - 3)))
-          << c.text.substr(0, 300);
+      EXPECT_THAT(parsed.error().render(), StartsWith(c.error.substr(0, c.error.size() - 3))) << c.text.substr(0, 300);
     } else {
       EXPECT_EQ(parsed.error().render(), c.error) << c.text.substr(0, 300);
     }

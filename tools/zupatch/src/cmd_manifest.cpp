@@ -66,7 +66,8 @@ void write_stdout(std::string_view bytes) {
 }
 
 void add_canonical(CLI::App& manifest) {
-  auto* cmd = manifest.add_subcommand("canonical", "Print the bytes the signature covers (the signature is not checked)");
+  auto* cmd =
+      manifest.add_subcommand("canonical", "Print the bytes the signature covers (the signature is not checked)");
   auto file = std::make_shared<std::string>();
   cmd->add_option("file", *file, "Manifest JSON file")->required();
   cmd->callback([file] {

@@ -20,7 +20,9 @@ std::string default_user_agent();
 struct HttpClientOptions {
   std::string user_agent = default_user_agent();
   // PEM certificates trusted besides the system store (test and demo builds;
-  // empty in production). Never taken from the runtime environment.
+  // empty in production). Never taken from the runtime environment: libcurl
+  // loads its compiled-in CA bundle and folder itself and reads none of
+  // CURL_CA_BUNDLE, SSL_CERT_FILE or SSL_CERT_DIR (a test holds it to that).
   std::string extra_ca_file;
 };
 

@@ -25,11 +25,16 @@ class ObjectWriter {
     return out_;
   }
   void text(std::string_view name, std::string_view value) { json::append_string(key(name), value); }
-  void number(std::string_view name, std::uint64_t value) { fmt::format_to(std::back_inserter(key(name)), "{}", value); }
+  void number(std::string_view name, std::uint64_t value) {
+    fmt::format_to(std::back_inserter(key(name)), "{}", value);
+  }
   // Absent values written as null.
   void nullable(std::string_view name, const std::optional<std::string>& value) {
-    if (value) text(name, *value);
-    else key(name) += "null";
+    if (value) {
+      text(name, *value);
+    } else {
+      key(name) += "null";
+    }
   }
   // Absent values left out.
   void omissible(std::string_view name, const std::optional<std::string>& value) {
