@@ -135,6 +135,9 @@ TEST(HttpClient, FollowsAtMostTenRedirectsAndOnlyToHttps) {
   for (int i = 0; i <= 11; ++i) {
     server.redirect("/hop/" + std::to_string(i), i == 0 ? "/end" : "/hop/" + std::to_string(i - 1), 301 + (i % 2));
   }
+  test::Reply with_body = test::Reply::redirect("/end", 302);
+  with_body.body = "<a href='/end'>moved</a>";
+  server.script("/with-body", {with_body});
   server.redirect("/to-http", "http://127.0.0.1:" + std::to_string(server.port()) + "/end");
   server.redirect("/to-file", "file:///etc/hostname");
   auto client = client_for(server);
@@ -142,6 +145,13 @@ TEST(HttpClient, FollowsAtMostTenRedirectsAndOnlyToHttps) {
   auto ten = client.get(server.url("/hop/9"));
   ASSERT_TRUE(ten.ok()) << ten.error().render();
   EXPECT_EQ(ten->body, "landed");
+
+  // The body of a redirect that is followed is not part of the response.
+  Recorder followed;
+  ASSERT_TRUE(client.stream(server.url("/with-body"), followed, {"req", "body"}).ok());
+  EXPECT_EQ(followed.responses, 1);
+  EXPECT_EQ(followed.status, 200);
+  EXPECT_EQ(followed.body, "landed");
 
   auto eleven = client.get(server.url("/hop/10"));
   ASSERT_FALSE(eleven.ok());
@@ -152,7 +162,7 @@ TEST(HttpClient, FollowsAtMostTenRedirectsAndOnlyToHttps) {
     ASSERT_FALSE(refused.ok()) << path;
     EXPECT_EQ(refused.error().message(), "http request") << path;
   }
-  EXPECT_EQ(server.requests("/end"), 1);  // only the ten-hop chain arrived
+  EXPECT_EQ(server.requests("/end"), 2);  // only the ten-hop chain and the redirect with a body arrived
 }
 
 TEST(HttpClient, TrustsOnlyTheSystemStoreAndTheConfiguredFileNeverTheEnvironment) {
