@@ -49,42 +49,38 @@ std::optional<std::uint64_t> declared_size(ByteView blob) {
 
 Error decoder_error(std::string message) { return Error(std::move(message)).context("zstd decompress"); }
 
-// The kept bytes: malloc'd without initialisation and grown with realloc,
-// which moves large blocks by remapping pages rather than copying them.
+// The kept bytes, never more than the limit.
 class KeptBuffer {
  public:
   explicit KeptBuffer(std::uint64_t limit) : limit_(limit) {}
 
-  [[nodiscard]] std::size_t capacity() const { return capacity_; }
-  [[nodiscard]] std::uint8_t* data() const { return data_.get(); }
-  MallocBytes release() { return std::move(data_); }
+  // Bytes that may be written: the pages held, up to the limit.
+  [[nodiscard]] std::size_t capacity() const {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(pages_.capacity(), limit_));
+  }
+  [[nodiscard]] std::uint8_t* data() const { return pages_.data(); }
+  platform::PageBuffer release() { return std::move(pages_); }
 
   // Tries to hold `wanted` bytes (never more than the limit).
   bool reserve(std::uint64_t wanted) {
     wanted = std::min(wanted, limit_);
-    if (wanted <= capacity_) return true;
     if (wanted > std::numeric_limits<std::size_t>::max()) return false;
-    auto* grown = static_cast<std::uint8_t*>(std::realloc(data_.get(), static_cast<std::size_t>(wanted)));
-    if (grown == nullptr) return false;
-    static_cast<void>(data_.release());
-    data_.reset(grown);
-    capacity_ = static_cast<std::size_t>(wanted);
-    return true;
+    return !pages_.reserve(static_cast<std::size_t>(wanted));
   }
 
   // Room for more output: doubles, at least 1 MiB at a time.
-  bool grow() { return reserve(std::max<std::uint64_t>(saturating_mul(capacity_, 2), std::uint64_t{1} << 20)); }
+  bool grow() {
+    return reserve(std::max<std::uint64_t>(saturating_mul(capacity(), 2), std::uint64_t{1} << 20));
+  }
 
  private:
   std::uint64_t limit_;
-  MallocBytes data_;
-  std::size_t capacity_ = 0;
+  platform::PageBuffer pages_;
 };
 
 }  // namespace
 
-Result<DecompressedBlob> decompress_blob(ByteView blob, std::uint64_t keep,
-                                         const std::function<void(ByteView kept)>& on_progress) {
+Result<DecompressedBlob> decompress_blob(ByteView blob, std::uint64_t keep) {
   DecompressedBlob result;
   if (blob.empty()) return result;  // no frames: an empty blob
 
@@ -115,10 +111,7 @@ Result<DecompressedBlob> decompress_blob(ByteView blob, std::uint64_t keep,
     hint = ZSTD_decompressStream(dctx.get(), &out, &in);
     if (ZSTD_isError(hint)) return decoder_error(ZSTD_getErrorName(hint));
     total += out.pos;
-    if (keeping && out.pos > 0) {
-      kept += out.pos;
-      if (on_progress) on_progress(ByteView(buffer.data(), kept));
-    }
+    if (keeping) kept += out.pos;
     // Done when all input is consumed and the decoder holds nothing more:
     // either the last frame is complete, or the output had room to spare.
     if (in.pos == in.size && (hint == 0 || out.pos < out.size)) break;

@@ -7,7 +7,7 @@ namespace zu {
 // Everything the entries point into. It sits behind a pointer, so moving a
 // Bundle never moves the bytes.
 struct Bundle::Storage {
-  MallocBytes blob;
+  platform::PageBuffer blob;
   std::vector<char> names;
 };
 
@@ -38,7 +38,7 @@ Bundle BundleBuilder::build(ByteView file, const std::vector<TableEntry>& table,
     entry.path = keep_name(e.path(file));
     entry.kind = e.kind == 0 ? BundleEntryKind::loose_file : BundleEntryKind::grf_entry;
     if (e.grf_name_length > 0) entry.grf_name = keep_name(e.grf_name(file));
-    entry.content = ByteView(storage.blob.get() + e.offset, static_cast<std::size_t>(e.size));
+    entry.content = ByteView(storage.blob.data() + e.offset, static_cast<std::size_t>(e.size));
     entry.digest = e.digest;
     bundle.entries_.push_back(entry);
   }

@@ -62,7 +62,7 @@ Status check_entries(ByteView file, const std::vector<TableEntry>& table, const 
     }
     // In bounds of the whole blob means inside the kept bytes too, since the
     // kept bytes reach to the furthest entry end.
-    const ByteView content(blob.data.get() + e.offset, static_cast<std::size_t>(e.size));
+    const ByteView content(blob.data.data() + e.offset, static_cast<std::size_t>(e.size));
     if (blake3(content) != e.digest) return Error(fmt::format("hash mismatch for entry {}", path));
   }
   return ok();
