@@ -65,9 +65,15 @@ class Generator {
     zu::Bytes out;
     out.reserve(size);
     switch (rng_() % 10) {
-      case 0: case 1: case 2: text(out, size); break;
-      case 3: case 4: case 5: image(out, size); break;
-      case 6: case 7: case 8: signal(out, size); break;
+      case 0:
+      case 1:
+      case 2: text(out, size); break;
+      case 3:
+      case 4:
+      case 5: image(out, size); break;
+      case 6:
+      case 7:
+      case 8: signal(out, size); break;
       default: noise(out, size); break;
     }
     out.resize(size);
@@ -252,12 +258,18 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
     const std::string val = argv[i + 1];
-    if (opt == "--size") size_mib = std::stoul(val);
-    else if (opt == "--level") level = std::stoi(val);
-    else if (opt == "--frame-size") frame_mib = std::stoul(val);
-    else if (opt == "--runs") runs = std::max(1, std::stoi(val));
-    else if (opt == "--measure") measure_file = val;
-    else if (opt == "--generate") generate_dir = val;
+    if (opt == "--size")
+      size_mib = std::stoul(val);
+    else if (opt == "--level")
+      level = std::stoi(val);
+    else if (opt == "--frame-size")
+      frame_mib = std::stoul(val);
+    else if (opt == "--runs")
+      runs = std::max(1, std::stoi(val));
+    else if (opt == "--measure")
+      measure_file = val;
+    else if (opt == "--generate")
+      generate_dir = val;
     else {
       std::fprintf(stderr, "usage: bundle_read [--size MIB] [--level N] [--frame-size MIB] [--runs N]\n");
       return 2;
@@ -280,10 +292,10 @@ int main(int argc, char** argv) {
   const auto blob_file = dir / "bench.zst";
 
   int rc = 0;
-  const std::string generated = run_captured({self, "--generate", dir.string(), "--size", std::to_string(size_mib),
-                                              "--level", std::to_string(level), "--frame-size",
-                                              std::to_string(frame_mib)},
-                                             rc);
+  const std::string generated =
+      run_captured({self, "--generate", dir.string(), "--size", std::to_string(size_mib), "--level",
+                    std::to_string(level), "--frame-size", std::to_string(frame_mib)},
+                   rc);
   std::size_t entry_count = 0;
   double write_seconds = 0;
   if (rc != 0 || std::sscanf(generated.c_str(), "%zu %lf", &entry_count, &write_seconds) != 2) {
@@ -293,7 +305,8 @@ int main(int argc, char** argv) {
   }
   const auto bundle_bytes = static_cast<double>(std::filesystem::file_size(bundle_file));
 
-  const std::string measured = run_captured({self, "--measure", bundle_file.string(), "--runs", std::to_string(runs)}, rc);
+  const std::string measured =
+      run_captured({self, "--measure", bundle_file.string(), "--runs", std::to_string(runs)}, rc);
   ChildResult ours;
   const bool ours_ok = rc == 0 && std::sscanf(measured.c_str(), "%lf %ld %ld %llu", &ours.seconds, &ours.baseline_kib,
                                               &ours.peak_kib, &ours.decompressed) == 4;
@@ -317,8 +330,9 @@ int main(int argc, char** argv) {
   const double zstd_mibs = content / mib / zstd_best;
   const double ratio = ours_mibs / zstd_mibs;
   const double allowed_kib = (bundle_bytes + 1.1 * content) / 1024.0;
-  std::printf("bundle: %zu entries, %.1f MiB of content, %.1f MiB file (zstd level %d, %zu MiB frames), written in %.2f s\n",
-              entry_count, content / mib, bundle_bytes / mib, level, frame_mib, write_seconds);
+  std::printf(
+      "bundle: %zu entries, %.1f MiB of content, %.1f MiB file (zstd level %d, %zu MiB frames), written in %.2f s\n",
+      entry_count, content / mib, bundle_bytes / mib, level, frame_mib, write_seconds);
   std::printf("read_bundle        %8.3f s  %8.1f MiB/s   (best of %d; bundle already in memory)\n", ours.seconds,
               ours_mibs, runs);
   std::printf("zstd -d -c >null   %8.3f s  %8.1f MiB/s   (best of %d; whole process)\n", zstd_best, zstd_mibs, runs);

@@ -39,9 +39,8 @@ class BundleCli : public testing::Test {
   ToolRun zupatch(const std::string& args) {
     const fs::path out = dir_ / "stdout.txt";
     const fs::path err = dir_ / "stderr.txt";
-    const std::string command =
-        "cd '" + dir_.path().string() + "' && '" + tool_.string() + "' " + args + " >'" + out.string() + "' 2>'" +
-        err.string() + "'";
+    const std::string command = "cd '" + dir_.path().string() + "' && '" + tool_.string() + "' " + args + " >'" +
+                                out.string() + "' 2>'" + err.string() + "'";
     ToolRun r;
     const int raw = std::system(command.c_str());
 #ifndef _WIN32
@@ -71,9 +70,9 @@ TEST_F(BundleCli, CreateListExtract) {
   write_file(dir_ / "a.txt", "hello");
   write_file(dir_ / "s.spr", "sprite");
   write_key("key.hex", fs::perms::owner_read | fs::perms::owner_write);
-  const ToolRun created =
-      zupatch("bundle create out.zupatch --loose data/a.txt a.txt --grf data.grf data/x.spr s.spr "
-              "--grf - y/z.spr s.spr --key key.hex --level 3");
+  const ToolRun created = zupatch(
+      "bundle create out.zupatch --loose data/a.txt a.txt --grf data.grf data/x.spr s.spr "
+      "--grf - y/z.spr s.spr --key key.hex --level 3");
   ASSERT_EQ(created.status, 0) << created.err;
   EXPECT_EQ(created.err, "");
   EXPECT_EQ(created.out.find("key"), std::string::npos);
@@ -81,9 +80,9 @@ TEST_F(BundleCli, CreateListExtract) {
   const std::string pubkey = to_hex(ed25519_public_key(key_seed()));
   const ToolRun listed = zupatch("bundle list out.zupatch --pubkey " + pubkey);
   ASSERT_EQ(listed.status, 0) << listed.err;
-  EXPECT_EQ(listed.out, "data/a.txt\t0\t-\t5\t" + hash_hex(as_bytes("hello")) + "\n" +
-                            "data/x.spr\t1\tdata.grf\t6\t" + hash_hex(as_bytes("sprite")) + "\n" +
-                            "y/z.spr\t1\t-\t6\t" + hash_hex(as_bytes("sprite")) + "\n");
+  EXPECT_EQ(listed.out, "data/a.txt\t0\t-\t5\t" + hash_hex(as_bytes("hello")) + "\n" + "data/x.spr\t1\tdata.grf\t6\t" +
+                            hash_hex(as_bytes("sprite")) + "\n" + "y/z.spr\t1\t-\t6\t" + hash_hex(as_bytes("sprite")) +
+                            "\n");
 
   const ToolRun extracted = zupatch("bundle extract out.zupatch --out ex --pubkey " + pubkey);
   ASSERT_EQ(extracted.status, 0) << extracted.err;

@@ -13,14 +13,14 @@ TEST(ReadBundleEdges, OddButValidLayoutsAreAccepted) {
   CraftedBundle c;
   const std::string blob_text = "0123456789abcdef";
   c.entries = {
-      entry_for("", "0123"),                   // empty path
-      entry_for("tail.bin", "cdef", 12),       // ends exactly at the end of the blob
-      entry_for("shared.bin", "2345", 2),      // shares bytes with the first entry
-      entry_for("nothing.bin", "", 16),        // empty content at the very end
+      entry_for("", "0123"),               // empty path
+      entry_for("tail.bin", "cdef", 12),   // ends exactly at the end of the blob
+      entry_for("shared.bin", "2345", 2),  // shares bytes with the first entry
+      entry_for("nothing.bin", "", 16),    // empty content at the very end
   };
   c.entries[1].kind = 2;  // any non-zero kind is a GRF entry
   c.entries[1].grf_name = "data.grf";
-  c.entries[2].kind = 1;  // GRF entry without a GRF name
+  c.entries[2].kind = 1;              // GRF entry without a GRF name
   c.table_tail = {0xAA, 0xBB, 0xCC};  // ignored bytes after the last entry
   c.blob = raw_frame(blob_text.substr(0, 7));
   const Bytes second = raw_frame(blob_text.substr(7));

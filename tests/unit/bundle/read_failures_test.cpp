@@ -67,8 +67,7 @@ Bytes signed_of_size(std::size_t size) {
 
 const FailureCase failure_cases[] = {
     {"Empty", [] { return Bytes{}; }, std::nullopt, "zupatch file too small"},
-    {"ThirtyOneBytes", [] { return first_bytes(hello_bundle().build(), 31); }, std::nullopt,
-     "zupatch file too small"},
+    {"ThirtyOneBytes", [] { return first_bytes(hello_bundle().build(), 31); }, std::nullopt, "zupatch file too small"},
     {"ThirtyTwoBytesWrongFirstByte", [] { return with_byte(first_bytes(hello_bundle().build(), 32), 0, 'z'); },
      std::nullopt, "invalid zupatch magic"},
     {"MagicVersionByteNotOne", [] { return with_byte(hello_bundle().build(), 7, 0x02); }, std::nullopt,
@@ -76,8 +75,14 @@ const FailureCase failure_cases[] = {
     {"VersionTwo", [] { return build([](CraftedBundle& c) { c.version = 2; }); }, std::nullopt,
      "unsupported zupatch version: 2"},
     {"VersionZeroBeforeSignature",
-     [] { return build([](CraftedBundle& c) { c.version = 0; c.sign = true; c.blob = {1, 2, 3}; }); }, test_key(),
-     "unsupported zupatch version: 0"},
+     [] {
+       return build([](CraftedBundle& c) {
+         c.version = 0;
+         c.sign = true;
+         c.blob = {1, 2, 3};
+       });
+     },
+     test_key(), "unsupported zupatch version: 0"},
     {"SignedNinetyFiveBytes", [] { return signed_of_size(95); }, test_key(), "missing signature"},
     {"SignedNinetyFiveBytesWithoutKey", [] { return signed_of_size(95); }, std::nullopt, "missing signature"},
     {"SignatureOverChangedByte",
@@ -87,12 +92,19 @@ const FailureCase failure_cases[] = {
        return b;
      },
      test_key(), "invalid signature"},
-    {"SignatureOfAnotherKey",
-     [] { return build([](CraftedBundle& c) { c.sign = true; }); },
-     [] { SigningSeed other{}; other[0] = 9; return ed25519_public_key(other); }(), "invalid signature"},
+    {"SignatureOfAnotherKey", [] { return build([](CraftedBundle& c) { c.sign = true; }); },
+     [] {
+       SigningSeed other{};
+       other[0] = 9;
+       return ed25519_public_key(other);
+     }(),
+     "invalid signature"},
     {"SignatureCheckedBeforeTable",
      [] {
-       Bytes b = build([](CraftedBundle& c) { c.sign = true; c.table_end = 1 << 20; });
+       Bytes b = build([](CraftedBundle& c) {
+         c.sign = true;
+         c.table_end = 1 << 20;
+       });
        b[b.size() - 1] ^= 0x80;
        return b;
      },
@@ -110,19 +122,35 @@ const FailureCase failure_cases[] = {
      std::nullopt, "invalid table offset"},
     {"TableEndMaximum", [] { return build([](CraftedBundle& c) { c.table_end = UINT64_MAX; }); }, std::nullopt,
      "invalid table offset"},
-    {"CountLargerThanTable", [] { return build([](CraftedBundle& c) { c.entry_count = 2; c.blob.clear(); }); },
+    {"CountLargerThanTable",
+     [] {
+       return build([](CraftedBundle& c) {
+         c.entry_count = 2;
+         c.blob.clear();
+       });
+     },
      std::nullopt, "truncated entry table"},
     {"LyingCountOfFourBillion",
-     [] { return build([](CraftedBundle& c) { c.entry_count = UINT32_MAX; c.blob.clear(); }); }, std::nullopt,
-     "truncated entry table"},
-    {"OneByteLeftForLength",
-     [] { return build([](CraftedBundle& c) { c.entry_count = 2; c.table_tail = {0x00}; c.blob.clear(); }); },
+     [] {
+       return build([](CraftedBundle& c) {
+         c.entry_count = UINT32_MAX;
+         c.blob.clear();
+       });
+     },
      std::nullopt, "truncated entry table"},
-    {"TableEndBeforeHeaderEnd",
-     [] { return build([](CraftedBundle& c) { c.table_end = 10; }); }, std::nullopt, "truncated entry table"},
-    {"PathRunsPastTableEnd",
-     [] { return build([](CraftedBundle& c) { c.table_end = 32 + 60 + 5 - 1; }); }, std::nullopt,
-     "truncated entry"},
+    {"OneByteLeftForLength",
+     [] {
+       return build([](CraftedBundle& c) {
+         c.entry_count = 2;
+         c.table_tail = {0x00};
+         c.blob.clear();
+       });
+     },
+     std::nullopt, "truncated entry table"},
+    {"TableEndBeforeHeaderEnd", [] { return build([](CraftedBundle& c) { c.table_end = 10; }); }, std::nullopt,
+     "truncated entry table"},
+    {"PathRunsPastTableEnd", [] { return build([](CraftedBundle& c) { c.table_end = 32 + 60 + 5 - 1; }); },
+     std::nullopt, "truncated entry"},
     {"PathLengthBeyondTable",
      [] {
        Bytes b = hello_bundle().build();
@@ -139,12 +167,10 @@ const FailureCase failure_cases[] = {
        });
      },
      std::nullopt, "truncated entry"},
-    {"PathNotUtf8",
-     [] { return build([](CraftedBundle& c) { c.entries[0].path = std::string("ab\xC3(", 4); }); }, std::nullopt,
-     "utf8 path: invalid UTF-8 sequence at byte 2"},
-    {"PathWithSurrogate",
-     [] { return build([](CraftedBundle& c) { c.entries[0].path = "\xED\xA0\x80"; }); }, std::nullopt,
-     "utf8 path: invalid UTF-8 sequence at byte 0"},
+    {"PathNotUtf8", [] { return build([](CraftedBundle& c) { c.entries[0].path = std::string("ab\xC3(", 4); }); },
+     std::nullopt, "utf8 path: invalid UTF-8 sequence at byte 2"},
+    {"PathWithSurrogate", [] { return build([](CraftedBundle& c) { c.entries[0].path = "\xED\xA0\x80"; }); },
+     std::nullopt, "utf8 path: invalid UTF-8 sequence at byte 0"},
     {"PathCheckedBeforeGrfNameLength",
      [] {
        return build([](CraftedBundle& c) {
@@ -154,13 +180,12 @@ const FailureCase failure_cases[] = {
        });
      },
      std::nullopt, "utf8 path: invalid UTF-8 sequence at byte 0"},
-    {"GrfNameNotUtf8",
-     [] { return build([](CraftedBundle& c) { c.entries[0].grf_name = "data\xC0\xAF.grf"; }); }, std::nullopt,
-     "utf8 grf name: invalid UTF-8 sequence at byte 4"},
+    {"GrfNameNotUtf8", [] { return build([](CraftedBundle& c) { c.entries[0].grf_name = "data\xC0\xAF.grf"; }); },
+     std::nullopt, "utf8 grf name: invalid UTF-8 sequence at byte 4"},
     {"BlobPastFile", [] { return build([](CraftedBundle& c) { c.blob_length = 1000; }); }, std::nullopt,
      "invalid compressed blob bounds"},
-    {"BlobEndOverflows", [] { return build([](CraftedBundle& c) { c.blob_length = UINT64_MAX - 50; }); },
-     std::nullopt, "invalid compressed blob bounds"},
+    {"BlobEndOverflows", [] { return build([](CraftedBundle& c) { c.blob_length = UINT64_MAX - 50; }); }, std::nullopt,
+     "invalid compressed blob bounds"},
     {"BlobIntoSignature",
      [] {
        CraftedBundle c = hello_bundle();
@@ -170,13 +195,17 @@ const FailureCase failure_cases[] = {
      },
      test_key(), "invalid compressed blob bounds"},
     {"TableFaultBeforeBlobFault",
-     [] { return build([](CraftedBundle& c) { c.entries[0].path = "\x80"; c.blob_length = 1000; }); }, std::nullopt,
-     "utf8 path: invalid UTF-8 sequence at byte 0"},
+     [] {
+       return build([](CraftedBundle& c) {
+         c.entries[0].path = "\x80";
+         c.blob_length = 1000;
+       });
+     },
+     std::nullopt, "utf8 path: invalid UTF-8 sequence at byte 0"},
     {"BlobNotZstd", [] { return build([](CraftedBundle& c) { c.blob = {'n', 'o', 't', ' ', 'z', 's', 't', 'd'}; }); },
      std::nullopt, "zstd decompress: Unknown frame descriptor"},
-    {"BlobCutInsideFrame",
-     [] { return build([](CraftedBundle& c) { c.blob.resize(c.blob.size() - 1); }); }, std::nullopt,
-     "zstd decompress: incomplete frame"},
+    {"BlobCutInsideFrame", [] { return build([](CraftedBundle& c) { c.blob.resize(c.blob.size() - 1); }); },
+     std::nullopt, "zstd decompress: incomplete frame"},
     {"BlobCutInsideFrameHeader", [] { return build([](CraftedBundle& c) { c.blob.resize(3); }); }, std::nullopt,
      "zstd decompress: incomplete frame"},
     {"SecondFrameBroken",
@@ -188,19 +217,32 @@ const FailureCase failure_cases[] = {
      },
      std::nullopt, "zstd decompress: incomplete frame"},
     {"FrameLongerThanItDeclares",
-     [] { return build([](CraftedBundle& c) { c.blob = rle_frame('x', 1, 1000, 10); c.entries[0].size = 0; }); },
+     [] {
+       return build([](CraftedBundle& c) {
+         c.blob = rle_frame('x', 1, 1000, 10);
+         c.entries[0].size = 0;
+       });
+     },
      std::nullopt, "zstd decompress: Data corruption detected"},
     {"FrameShorterThanItDeclares",
-     [] { return build([](CraftedBundle& c) { c.blob = rle_frame('x', 1, 10, 1000); c.entries[0].size = 0; }); },
+     [] {
+       return build([](CraftedBundle& c) {
+         c.blob = rle_frame('x', 1, 10, 1000);
+         c.entries[0].size = 0;
+       });
+     },
      std::nullopt, "zstd decompress: Data corruption detected"},
     {"DecoderFaultBeforeBoundsFault",
-     [] { return build([](CraftedBundle& c) { c.entries[0].offset = 100; c.blob[0] = 0; }); }, std::nullopt,
-     "zstd decompress: Unknown frame descriptor"},
-    {"EntryEndsOneBytePastBlob",
-     [] { return build([](CraftedBundle& c) { c.entries[0].offset = 1; }); }, std::nullopt,
+     [] {
+       return build([](CraftedBundle& c) {
+         c.entries[0].offset = 100;
+         c.blob[0] = 0;
+       });
+     },
+     std::nullopt, "zstd decompress: Unknown frame descriptor"},
+    {"EntryEndsOneBytePastBlob", [] { return build([](CraftedBundle& c) { c.entries[0].offset = 1; }); }, std::nullopt,
      "entry a.txt out of blob bounds"},
-    {"EntrySizeOneTooLarge",
-     [] { return build([](CraftedBundle& c) { c.entries[0].size = 12; }); }, std::nullopt,
+    {"EntrySizeOneTooLarge", [] { return build([](CraftedBundle& c) { c.entries[0].size = 12; }); }, std::nullopt,
      "entry a.txt out of blob bounds"},
     {"EntryOffsetPlusSizeOverflows",
      [] {
@@ -210,14 +252,17 @@ const FailureCase failure_cases[] = {
        });
      },
      std::nullopt, "entry a.txt out of blob bounds"},
-    {"EntrySizeHuge",
-     [] { return build([](CraftedBundle& c) { c.entries[0].size = UINT64_MAX; }); }, std::nullopt,
+    {"EntrySizeHuge", [] { return build([](CraftedBundle& c) { c.entries[0].size = UINT64_MAX; }); }, std::nullopt,
      "entry a.txt out of blob bounds"},
     {"BoundsMessageShowsPathAsStored",
-     [] { return build([](CraftedBundle& c) { c.entries[0].path = "data/Sub\\X.txt"; c.entries[0].size = 99; }); },
+     [] {
+       return build([](CraftedBundle& c) {
+         c.entries[0].path = "data/Sub\\X.txt";
+         c.entries[0].size = 99;
+       });
+     },
      std::nullopt, "entry data/Sub\\X.txt out of blob bounds"},
-    {"ContentByteChanged",
-     [] { return build([](CraftedBundle& c) { c.blob.back() = 'D'; }); }, std::nullopt,
+    {"ContentByteChanged", [] { return build([](CraftedBundle& c) { c.blob.back() = 'D'; }); }, std::nullopt,
      "hash mismatch for entry a.txt"},
     {"DigestOfOtherContent",
      [] { return build([](CraftedBundle& c) { c.entries[0].digest = blake3(as_bytes("hello worle")); }); },

@@ -156,17 +156,29 @@ TEST(BundleWriter, RefusesWhatTheReaderOrTheLauncherWouldRefuse) {
     BundleWriteOptions options;
     std::string message;
   } cases[] = {
-      {{"/etc/passwd", BundleEntryKind::loose_file, "", {}}, {}, "bundle entry /etc/passwd: absolute paths not allowed: \\etc\\passwd"},
-      {{"data/../../x", BundleEntryKind::loose_file, "", {}}, {}, "bundle entry data/../../x: path traversal not allowed: data\\..\\..\\x"},
-      {{"a.txt", BundleEntryKind::grf_entry, "C:\\data.grf", {}}, {}, "bundle entry a.txt: absolute paths not allowed: C:\\data.grf"},
-      {{std::string(65536, 'a'), BundleEntryKind::loose_file, "", {}}, {},
+      {{"/etc/passwd", BundleEntryKind::loose_file, "", {}},
+       {},
+       "bundle entry /etc/passwd: absolute paths not allowed: \\etc\\passwd"},
+      {{"data/../../x", BundleEntryKind::loose_file, "", {}},
+       {},
+       "bundle entry data/../../x: path traversal not allowed: data\\..\\..\\x"},
+      {{"a.txt", BundleEntryKind::grf_entry, "C:\\data.grf", {}},
+       {},
+       "bundle entry a.txt: absolute paths not allowed: C:\\data.grf"},
+      {{std::string(65536, 'a'), BundleEntryKind::loose_file, "", {}},
+       {},
        "bundle entry " + std::string(65536, 'a') + ": path is 65536 bytes long, at most 65535 fit"},
-      {{"a.txt", BundleEntryKind::grf_entry, std::string(256, 'g'), {}}, {},
+      {{"a.txt", BundleEntryKind::grf_entry, std::string(256, 'g'), {}},
+       {},
        "bundle entry a.txt: GRF name is 256 bytes long, at most 255 fit"},
-      {{"a\xFF.txt", BundleEntryKind::loose_file, "", {}}, {}, "bundle entry a\xFF.txt: path has an invalid UTF-8 sequence at byte 1"},
-      {{"a.txt", BundleEntryKind::loose_file, "", {}}, {.signing_seed = {}, .zstd_level = 99, .frame_size = 1},
+      {{"a\xFF.txt", BundleEntryKind::loose_file, "", {}},
+       {},
+       "bundle entry a\xFF.txt: path has an invalid UTF-8 sequence at byte 1"},
+      {{"a.txt", BundleEntryKind::loose_file, "", {}},
+       {.signing_seed = {}, .zstd_level = 99, .frame_size = 1},
        "zstd level 99 is outside -131072..22"},
-      {{"a.txt", BundleEntryKind::loose_file, "", {}}, {.signing_seed = {}, .zstd_level = 3, .frame_size = 0},
+      {{"a.txt", BundleEntryKind::loose_file, "", {}},
+       {.signing_seed = {}, .zstd_level = 3, .frame_size = 0},
        "frame size must be at least 1 byte"},
   };
   for (const auto& c : cases) {
@@ -177,8 +189,7 @@ TEST(BundleWriter, RefusesWhatTheReaderOrTheLauncherWouldRefuse) {
 }
 
 TEST(BundleWriter, LongestNamesFit) {
-  const std::vector<Item> items = {
-      {std::string(65535, 'p'), BundleEntryKind::grf_entry, std::string(255, 'g'), "x"}};
+  const std::vector<Item> items = {{std::string(65535, 'p'), BundleEntryKind::grf_entry, std::string(255, 'g'), "x"}};
   auto file = write_bundle(sources_of(items));
   ASSERT_TRUE(file.ok()) << file.error().render();
   auto bundle = read_bundle(*file);

@@ -26,7 +26,7 @@ constexpr std::string_view no_grf = "-";
 
 struct CreateOptions {
   std::string out;
-  std::vector<std::pair<std::string, std::string>> loose;                // PATH SRC
+  std::vector<std::pair<std::string, std::string>> loose;              // PATH SRC
   std::vector<std::tuple<std::string, std::string, std::string>> grf;  // GRF PATH SRC
   std::string key_file;
   int level = zu::BundleWriteOptions{}.zstd_level;

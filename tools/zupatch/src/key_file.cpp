@@ -32,7 +32,8 @@ zu::Result<zu::SigningSeed> load_signing_key(const std::filesystem::path& path) 
     return zu::Error(ec.message()).context(fmt::format("read key file {}", name));
   }
   if (readable) {
-    return zu::Error(fmt::format("key file {} is readable by group or others; restrict it to its owner (chmod 600)", name));
+    return zu::Error(
+        fmt::format("key file {} is readable by group or others; restrict it to its owner (chmod 600)", name));
   }
   auto text = zu::read_file_text(path);
   if (!text.ok()) return std::move(text).error().context(fmt::format("read key file {}", name));

@@ -25,7 +25,7 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
   return a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a ? std::numeric_limits<std::uint64_t>::max()
-                                                                       : a * b;
+                                                                     : a * b;
 }
 
 // The sum of the frames' declared content sizes, or nullopt when a frame does
@@ -69,9 +69,7 @@ class KeptBuffer {
   }
 
   // Room for more output: doubles, at least 1 MiB at a time.
-  bool grow() {
-    return reserve(std::max<std::uint64_t>(saturating_mul(capacity(), 2), std::uint64_t{1} << 20));
-  }
+  bool grow() { return reserve(std::max<std::uint64_t>(saturating_mul(capacity(), 2), std::uint64_t{1} << 20)); }
 
  private:
   std::uint64_t limit_;

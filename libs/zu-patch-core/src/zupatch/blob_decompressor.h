@@ -13,8 +13,8 @@ namespace zu {
 
 struct DecompressedBlob {
   platform::PageBuffer data;  // the first `kept` bytes of the blob
-  std::size_t kept = 0;    // min(total, keep limit)
-  std::uint64_t total = 0; // length of the whole decompressed blob
+  std::size_t kept = 0;       // min(total, keep limit)
+  std::uint64_t total = 0;    // length of the whole decompressed blob
 };
 
 // Decompresses all of `blob` (zero or more frames; a blob cut inside a frame

@@ -7,8 +7,8 @@
 
 #include "zu/bundle.h"
 #include "zupatch/blob_decompressor.h"
-#include "zupatch/bundle_format.h"
 #include "zupatch/bundle_builder.h"
+#include "zupatch/bundle_format.h"
 #include "zupatch/entry_table.h"
 
 namespace zu {

@@ -45,8 +45,8 @@ Status check_source(const BundleSource& s) {
 
 Status check_options(const BundleWriteOptions& options) {
   if (options.zstd_level < ZSTD_minCLevel() || options.zstd_level > ZSTD_maxCLevel()) {
-    return Error(fmt::format("zstd level {} is outside {}..{}", options.zstd_level, ZSTD_minCLevel(),
-                             ZSTD_maxCLevel()));
+    return Error(
+        fmt::format("zstd level {} is outside {}..{}", options.zstd_level, ZSTD_minCLevel(), ZSTD_maxCLevel()));
   }
   if (options.frame_size == 0) return Error("frame size must be at least 1 byte");
   return ok();
@@ -115,7 +115,8 @@ Status append_frames(Bytes& out, const BlobLayout& layout, const BundleWriteOpti
   const auto flush = [&]() -> Status {
     const std::size_t at = out.size();
     out.resize(at + ZSTD_compressBound(frame.size()));
-    const std::size_t written = ZSTD_compress2(cctx.get(), out.data() + at, out.size() - at, frame.data(), frame.size());
+    const std::size_t written =
+        ZSTD_compress2(cctx.get(), out.data() + at, out.size() - at, frame.data(), frame.size());
     if (ZSTD_isError(written)) return Error(ZSTD_getErrorName(written)).context("zstd compress");
     out.resize(at + written);
     frame.clear();
