@@ -2,13 +2,14 @@
 //
 //   bundle_read [--size MIB] [--level N] [--frame-size MIB] [--runs N]
 //
-// The parent builds a bundle of client-like content (text, images with runs
-// of colour, sampled signals, some noise), writes the bundle and its blob to
-// temporary files, then measures:
-//   - read_bundle in a child process started from this executable, so that
-//     its peak resident size (ru_maxrss) holds only the read: the bundle
-//     bytes, the decompressed blob and the tables;
-//   - `zstd -d -c -q BLOB` with its output sent to /dev/null.
+// A generator process builds a bundle of client-like content (text, images
+// with runs of colour, sampled signals, some noise) and writes the bundle and
+// its blob to temporary files. Then:
+//   - read_bundle runs in a child process started from this small parent, so
+//     that its peak resident size (ru_maxrss, which a process inherits from
+//     the one that started it) holds only the read: the bundle bytes, the
+//     decompressed blob and the tables;
+//   - `zstd -d -c -q BLOB` runs with its output sent to /dev/null.
 // Both are the best of --runs runs. Printed: throughput of each and their
 // ratio (target >= 0.8), and the peak memory against bundle + 1.1 x
 // decompressed size.

@@ -105,6 +105,20 @@ TEST(ReadBundleEdges, BlobInflatingFarBeyondItsEntriesIsDecodedAndDropped) {
   EXPECT_EQ(text_of(bundle->entries()[0].content), std::string(16, 'z'));
 }
 
+TEST(ReadBundleEdges, FramesWithoutDeclaredSizesGrowTheBlobAsTheyDecode) {
+  // 5 MiB in two frames that do not say how large they are: the kept bytes
+  // grow several times while the frames decode.
+  const std::string content(5u << 20, 'z');
+  CraftedBundle c;
+  c.entries = {entry_for("big", content), entry_for("tail", "zz", content.size() - 2)};
+  c.blob = rle_frame('z', 20, 128 * 1024, std::nullopt);
+  append(c.blob, rle_frame('z', 20, 128 * 1024, std::nullopt));
+  auto bundle = read_bundle(c.build());
+  ASSERT_TRUE(bundle.ok()) << bundle.error().render();
+  EXPECT_EQ(bundle->decompressed_size(), content.size());
+  EXPECT_TRUE(text_of(bundle->entries()[0].content) == content);
+}
+
 TEST(ReadBundleEdges, LyingSizesFailWithoutHugeAllocations) {
   // A frame that claims 4 GiB and an entry that claims 1 TiB: neither claim
   // is trusted with memory, and the decoder's or the bounds check's message
