@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "zu/bundle.h"
 #include "zupatch/blob_decompressor.h"
