@@ -33,7 +33,7 @@ class BundleCli : public testing::Test {
 #ifdef _WIN32
     GTEST_SKIP() << "runs the tool through a POSIX shell";
 #endif
-    if (!fs::exists(tool_)) GTEST_SKIP() << "build the zupatch target first: " << tool_;
+    ASSERT_TRUE(fs::exists(tool_)) << tool_;
   }
 
   ToolRun zupatch(const std::string& args) {
@@ -57,7 +57,7 @@ class BundleCli : public testing::Test {
   }
 
   TempDir dir_;
-  fs::path tool_ = fs::path(ZU_BUILD_DIR) / "tools" / "zupatch" / "zupatch";
+  fs::path tool_ = ZU_ZUPATCH_BIN;
 };
 
 SigningSeed key_seed() {
