@@ -53,14 +53,20 @@ TEST(ReadBundleEdges, UnsignedBundleIgnoresTheKeyAndTrailingBytes) {
   auto bundle = read_bundle(c.build(), ed25519_public_key(test_seed()));
   ASSERT_TRUE(bundle.ok()) << bundle.error().render();
   EXPECT_EQ(text_of(bundle->entries()[0].content), "hello world");
+  EXPECT_FALSE(bundle->signature_checked());  // only the manifest can vouch for it
 }
 
 TEST(ReadBundleEdges, SignedBundleWithoutKeyIsReadWithoutCheck) {
   CraftedBundle c = hello_bundle();
   c.sign = true;
   Bytes file = c.build();
+  auto checked = read_bundle(file, ed25519_public_key(test_seed()));
+  ASSERT_TRUE(checked.ok());
+  EXPECT_TRUE(checked->signature_checked());
   file.back() ^= 0xFF;
-  EXPECT_TRUE(read_bundle(file).ok());
+  auto unchecked = read_bundle(file);
+  ASSERT_TRUE(unchecked.ok());
+  EXPECT_FALSE(unchecked->signature_checked());
   EXPECT_FALSE(read_bundle(file, ed25519_public_key(test_seed())).ok());
 }
 

@@ -56,6 +56,10 @@ class Bundle {
   // The length of the whole decompressed blob (bytes that no entry covers
   // are counted here but not kept).
   [[nodiscard]] std::uint64_t decompressed_size() const { return decompressed_size_; }
+  // Whether the bundle was signed and its signature verified with the key
+  // given to read_bundle. An unsigned bundle is only as trustworthy as the
+  // manifest that vouches for its entries.
+  [[nodiscard]] bool signature_checked() const { return signature_checked_; }
 
  private:
   struct Storage;
@@ -65,6 +69,7 @@ class Bundle {
   std::unique_ptr<Storage> storage_;
   std::vector<BundleEntry> entries_;
   std::uint64_t decompressed_size_ = 0;
+  bool signature_checked_ = false;
 };
 
 // Reads a whole bundle file. With a key, a signed bundle must carry a valid

@@ -16,8 +16,10 @@ Bundle::Bundle(Bundle&&) noexcept = default;
 Bundle& Bundle::operator=(Bundle&&) noexcept = default;
 Bundle::~Bundle() = default;
 
-Bundle BundleBuilder::build(ByteView file, const std::vector<TableEntry>& table, DecompressedBlob blob) {
+Bundle BundleBuilder::build(ByteView file, const std::vector<TableEntry>& table, DecompressedBlob blob,
+                            bool signature_checked) {
   Bundle bundle;
+  bundle.signature_checked_ = signature_checked;
   Bundle::Storage& storage = *bundle.storage_;
   storage.blob = std::move(blob.data);
   bundle.decompressed_size_ = blob.total;

@@ -13,7 +13,7 @@ class BundleBuilder {
  public:
   // Copies the names out of `file` (the content stays in `blob`) and returns
   // the bundle that owns both.
-  static Bundle build(ByteView file, const std::vector<TableEntry>& table, DecompressedBlob blob);
+  static Bundle build(ByteView file, const std::vector<TableEntry>& table, DecompressedBlob blob, bool signature_checked);
 };
 
 }  // namespace zu

@@ -85,7 +85,8 @@ Result<Bundle> read_bundle(ByteView file, const std::optional<PublicKey>& key) {
   ZU_TRY_ASSIGN(DecompressedBlob blob, decompress_blob(compressed, furthest_end(table)));
   ZU_TRY(check_entries(file, table, blob));
 
-  return BundleBuilder::build(file, table, std::move(blob));
+  const bool signature_checked = (header.flags & signed_flag) != 0 && key.has_value();
+  return BundleBuilder::build(file, table, std::move(blob), signature_checked);
 }
 
 }  // namespace zu
