@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "wide.h"
 
@@ -131,6 +133,32 @@ std::error_code File::size(std::uint64_t& out) const {
 std::error_code File::close() {
   if (handle_ == invalid) return {};
   if (!CloseHandle(h(std::exchange(handle_, invalid)))) return win32::last_error();
+  return {};
+}
+
+// Windows has no general in-kernel copy of a byte range between two handles;
+// the bytes go through a bounded buffer.
+std::error_code copy_range(const File& from, std::uint64_t from_offset, File& to, std::uint64_t to_offset,
+                           std::uint64_t length) {
+  constexpr std::uint64_t chunk = std::uint64_t{4} << 20;
+  std::vector<std::byte> buffer(static_cast<std::size_t>(std::min(length, chunk)));
+  for (std::uint64_t done = 0; done < length;) {
+    const auto n = static_cast<std::size_t>(std::min(length - done, chunk));
+    const std::span<std::byte> part(buffer.data(), n);
+    if (auto ec = from.read_exact_at(from_offset + done, part)) return ec;
+    if (auto ec = to.write_all_at(to_offset + done, part)) return ec;
+    done += n;
+  }
+  return {};
+}
+
+std::error_code same_file(const File& a, const File& b, bool& same) {
+  BY_HANDLE_FILE_INFORMATION ia{};
+  BY_HANDLE_FILE_INFORMATION ib{};
+  if (!GetFileInformationByHandle(h(a.native_handle()), &ia)) return win32::last_error();
+  if (!GetFileInformationByHandle(h(b.native_handle()), &ib)) return win32::last_error();
+  same = ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+         ia.nFileIndexLow == ib.nFileIndexLow;
   return {};
 }
 
