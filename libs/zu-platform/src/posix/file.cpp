@@ -177,6 +177,8 @@ std::error_code same_file(const File& a, const File& b, bool& same) {
   return {};
 }
 
+void set_binary_stdout() {}
+
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) return last_error();
   return {};

@@ -2,6 +2,11 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -161,6 +166,8 @@ std::error_code same_file(const File& a, const File& b, bool& same) {
          ia.nFileIndexLow == ib.nFileIndexLow;
   return {};
 }
+
+void set_binary_stdout() { _setmode(_fileno(stdout), _O_BINARY); }
 
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return win32::last_error();

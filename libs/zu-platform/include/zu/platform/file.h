@@ -63,6 +63,10 @@ std::error_code copy_range(const File& from, std::uint64_t from_offset, File& to
 // Whether two open handles refer to the same file (not merely the same name).
 std::error_code same_file(const File& a, const File& b, bool& same);
 
+// Puts standard output in binary mode, so bytes written there pass unchanged
+// (Windows would otherwise turn "\n" into "\r\n").
+void set_binary_stdout();
+
 // Renames `from` to `to`, replacing `to` when it exists.
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
