@@ -1,7 +1,6 @@
 #include "grf_fixture.h"
 
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -37,14 +36,19 @@ Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); 
 Bytes random_bytes(std::size_t n, std::uint32_t seed) {
   std::mt19937 rng(seed);
   Bytes out(n);
-  for (auto& b : out) b = static_cast<std::uint8_t>(rng());
+  for (std::size_t i = 0; i < n; i += 4) {
+    const std::uint32_t word = rng();
+    for (std::size_t k = 0; k < 4 && i + k < n; ++k) out[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+  }
   return out;
 }
 
 Bytes read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
+  Bytes out(std::filesystem::file_size(path));
+  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
   if (!in) throw std::runtime_error("cannot read " + path.string());
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  return out;
 }
 
 void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
