@@ -29,7 +29,7 @@ Bytes raw_table(const std::vector<RawRecord>& records) {
   return out;
 }
 
-Bytes zlib(const Bytes& bytes) { return std::move(*grf_zlib::deflate(bytes).value()); }
+Bytes zlib(const Bytes& bytes) { return grf_zlib::deflate(bytes).value(); }
 
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 

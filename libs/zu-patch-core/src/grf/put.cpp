@@ -60,7 +60,7 @@ Result<GrfEntry> make_entry(std::string_view name, ByteView content) {
     entry.data = Bytes{};
     return entry;
   }
-  ZU_TRY_ASSIGN(auto stream, grf_zlib::deflate(content, content.size()));
+  ZU_TRY_ASSIGN(auto stream, grf_zlib::deflate_if_shorter(content));
   if (stream) {
     entry.data = std::move(*stream);
     entry.flags |= grf_flag_compressed;

@@ -16,7 +16,7 @@ Result<GrfFrame> build_frame(const GrfArchive& archive, const grf_layout::Layout
   return GrfFrame{
       grf_layout::encode_header(layout.table_offset, static_cast<std::uint32_t>(layout.entries.size()),
                                 archive.version),
-      std::move(*compressed), grf_layout::encode_trailer(layout.table_offset)};
+      std::move(compressed), grf_layout::encode_trailer(layout.table_offset)};
 }
 
 // Opens `path` for an in-place rewrite when it is the very file the archive

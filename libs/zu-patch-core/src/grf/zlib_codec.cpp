@@ -39,14 +39,15 @@ struct DeflateStream {
   DeflateStream& operator=(const DeflateStream&) = delete;
 };
 
-}  // namespace
-
-Result<std::optional<Bytes>> deflate(ByteView content, std::optional<std::uint64_t> give_up_at) {
+// Deflates into `out`; false when `limit` is set and the stream reaches it.
+Result<bool> deflate_into(ByteView content, Bytes& out, std::optional<std::uint64_t> limit) {
   DeflateStream stream;
   if (!stream.ready) return Error(zlib_message(stream.z, Z_MEM_ERROR));
-  Bytes out;
-  std::array<std::uint8_t, 64 * 1024> chunk{};
+  // Room for the whole stream of typical content at once; it grows if needed.
+  out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(deflateBound(&stream.z, 0) + content.size(),
+                                                               limit.value_or(UINT64_MAX))) + 64);
   std::size_t consumed = 0;
+  std::size_t produced = 0;
   for (;;) {
     if (stream.z.avail_in == 0 && consumed < content.size()) {
       const auto step = std::min(content.size() - consumed, max_step);
@@ -54,15 +55,34 @@ Result<std::optional<Bytes>> deflate(ByteView content, std::optional<std::uint64
       stream.z.avail_in = static_cast<uInt>(step);
       consumed += step;
     }
-    const int flush = consumed == content.size() ? Z_FINISH : Z_NO_FLUSH;
-    stream.z.next_out = chunk.data();
-    stream.z.avail_out = static_cast<uInt>(chunk.size());
-    const int code = ::deflate(&stream.z, flush);
+    if (produced == out.size()) out.resize(out.size() * 2);
+    const auto room = std::min(out.size() - produced, max_step);
+    stream.z.next_out = out.data() + produced;
+    stream.z.avail_out = static_cast<uInt>(room);
+    const int code = ::deflate(&stream.z, consumed == content.size() ? Z_FINISH : Z_NO_FLUSH);
     if (code == Z_STREAM_ERROR) return Error(zlib_message(stream.z, code));
-    out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - stream.z.avail_out));
-    if (give_up_at && out.size() >= *give_up_at) return std::optional<Bytes>{};
-    if (code == Z_STREAM_END) return std::optional<Bytes>{std::move(out)};
+    produced += room - stream.z.avail_out;
+    if (limit && produced >= *limit) return false;
+    if (code == Z_STREAM_END) {
+      out.resize(produced);
+      return true;
+    }
   }
+}
+
+}  // namespace
+
+Result<Bytes> deflate(ByteView content) {
+  Bytes out;
+  ZU_TRY(deflate_into(content, out, std::nullopt));
+  return out;
+}
+
+Result<std::optional<Bytes>> deflate_if_shorter(ByteView content) {
+  Bytes out;
+  ZU_TRY_ASSIGN(const bool shorter, deflate_into(content, out, content.size()));
+  if (!shorter) return std::optional<Bytes>{};
+  return std::optional<Bytes>{std::move(out)};
 }
 
 Status inflate(const std::function<Result<ByteView>()>& next_input, const std::function<void(ByteView)>& sink) {

@@ -14,9 +14,13 @@ namespace zu::grf_zlib {
 
 inline constexpr int level = 6;
 
-// Deflates at level 6. Returns nullopt as soon as the stream would be at
-// least `give_up_at` bytes long (the caller then keeps the content itself).
-Result<std::optional<Bytes>> deflate(ByteView content, std::optional<std::uint64_t> give_up_at = std::nullopt);
+// Deflates at level 6.
+Result<Bytes> deflate(ByteView content);
+
+// Deflates at level 6 unless the stream would be at least as long as the
+// content: then nullopt (the caller keeps the content itself), given up as
+// soon as that is certain.
+Result<std::optional<Bytes>> deflate_if_shorter(ByteView content);
 
 // Pulls compressed input from `next_input` (an empty view means no more
 // input) and hands every decompressed piece to `sink`, until the stream ends.
