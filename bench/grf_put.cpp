@@ -57,13 +57,27 @@ int main(int argc, char** argv) {
     grf_bench::settle();
     cp_times.push_back(grf_bench::run_process({"cp", archive.string(), copy.string()}).seconds);
   }
-  std::filesystem::remove(copy);
+  // The atomic mode replaces the archive by a rename; on some file systems
+  // (ext4's replace-by-rename heuristic) that starts writing the new file
+  // out at once. cp followed by mv over the archive does the same.
+  std::vector<double> cp_mv_times;
+  for (int r = 0; r < o.runs; ++r) {
+    std::filesystem::remove(copy);
+    grf_bench::run_process({"cp", archive.string(), work.string()});
+    grf_bench::settle();
+    const auto start = std::chrono::steady_clock::now();
+    grf_bench::run_process({"cp", archive.string(), copy.string()});
+    grf_bench::run_process({"mv", copy.string(), work.string()});
+    cp_mv_times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
   const double cp = grf_bench::median(cp_times);
+  const double cp_mv = grf_bench::median(cp_mv_times);
 
   std::printf("archive: %.0f MiB, %llu entries; new entry 1 MiB; table about %.1f MiB; median of %d runs\n",
               static_cast<double>(archive_size) / (1 << 20), static_cast<unsigned long long>(o.entries),
               static_cast<double>(table_bytes) / (1 << 20), o.runs);
   std::printf("%-40s %9.3f s\n", "cp of the archive", cp);
+  std::printf("%-40s %9.3f s\n", "cp + mv over the archive", cp_mv);
 
   const Case cases[] = {
       {"in place, new entry sorting first", "0/new.bmp", false},
@@ -91,8 +105,9 @@ int main(int argc, char** argv) {
     const bool time_ok = t <= 1.5 * cp;
     const bool memory_ok = peak_mib <= limit_mib;
     met = met && time_ok && memory_ok;
-    std::printf("%-40s %9.3f s  ratio %.2f x cp (target <= 1.5%s)  peak %.1f MiB (limit %.1f%s)\n", c.label, t,
-                t / cp, time_ok ? "" : ", MISSED", peak_mib, limit_mib, memory_ok ? "" : ", MISSED");
+    std::printf("%-40s %9.3f s  ratio %.2f x cp (target <= 1.5%s)", c.label, t, t / cp, time_ok ? "" : ", MISSED");
+    if (c.atomic) std::printf(", %.2f x cp + mv", t / cp_mv);
+    std::printf("  peak %.1f MiB (limit %.1f%s)\n", peak_mib, limit_mib, memory_ok ? "" : ", MISSED");
   }
   std::filesystem::remove(work);
   if (!o.keep) std::filesystem::remove(archive);

@@ -17,7 +17,7 @@ namespace {
 constexpr std::uint64_t buffer_size = std::uint64_t{8} << 20;
 // Shifts at least this long move in kernel-side copies of non-overlapping
 // pieces; shorter ones go through a buffer.
-constexpr std::uint64_t kernel_copy_min_shift = std::uint64_t{1} << 20;
+constexpr std::uint64_t kernel_copy_min_shift = std::uint64_t{64} << 10;
 constexpr std::uint64_t kernel_copy_max_piece = std::uint64_t{64} << 20;
 
 Error file_error(const std::error_code& ec) { return Error(ec.message()); }
