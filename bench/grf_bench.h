@@ -45,10 +45,14 @@ inline Options parse_options(int argc, char** argv) {
       std::fprintf(stderr, "%s needs a value\n", key.c_str());
       std::exit(2);
     }
-    if (key == "--size-mib") o.size_mib = std::stoull(value);
-    else if (key == "--entries") o.entries = std::stoull(value);
-    else if (key == "--runs") o.runs = std::stoi(value);
-    else if (key == "--dir") o.dir = value;
+    if (key == "--size-mib")
+      o.size_mib = std::stoull(value);
+    else if (key == "--entries")
+      o.entries = std::stoull(value);
+    else if (key == "--runs")
+      o.runs = std::stoi(value);
+    else if (key == "--dir")
+      o.dir = value;
     else {
       std::fprintf(stderr, "usage: %s [--size-mib N] [--entries N] [--runs N] [--dir DIR] [--keep]\n", argv[0]);
       std::exit(2);

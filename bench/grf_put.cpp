@@ -4,6 +4,7 @@
 //
 //   grf_put [--size-mib 64] [--entries 1250] [--runs 3] [--dir DIR] [--keep]
 //   full size: --size-mib 1024 --entries 20000
+#ifndef _WIN32
 #include <chrono>
 #include <cstring>
 
@@ -93,8 +94,8 @@ int main(int argc, char** argv) {
       std::filesystem::remove(work);
       grf_bench::run_process({"cp", archive.string(), work.string()});
       grf_bench::settle();
-      const auto run = grf_bench::run_process(
-          {"/proc/self/exe", "--child", work.string(), c.name, c.atomic ? "1" : "0"}, true);
+      const auto run =
+          grf_bench::run_process({"/proc/self/exe", "--child", work.string(), c.name, c.atomic ? "1" : "0"}, true);
       const auto space = run.out.find(' ');
       times.push_back(std::stod(run.out.substr(0, space)));
       peak_kib = std::max(peak_kib, std::stol(run.out.substr(space + 1)));
@@ -113,3 +114,13 @@ int main(int argc, char** argv) {
   if (!o.keep) std::filesystem::remove(archive);
   return met ? 0 : 1;
 }
+
+#else
+#include <cstdio>
+
+// The benchmark measures POSIX peer tools (cp, cat) and processes.
+int main() {
+  std::puts("not available on Windows");
+  return 0;
+}
+#endif

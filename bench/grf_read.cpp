@@ -3,6 +3,7 @@
 //
 //   grf_read [--size-mib 64] [--entries 1250] [--runs 3] [--dir DIR] [--keep]
 //   full size: --size-mib 1024 --entries 20000
+#ifndef _WIN32
 #include <chrono>
 
 #include "grf_bench.h"
@@ -41,3 +42,13 @@ int main(int argc, char** argv) {
   if (!o.keep) std::filesystem::remove(archive);
   return read / cat <= 0.1 ? 0 : 1;
 }
+
+#else
+#include <cstdio>
+
+// The benchmark measures POSIX peer tools (cp, cat) and processes.
+int main() {
+  std::puts("not available on Windows");
+  return 0;
+}
+#endif

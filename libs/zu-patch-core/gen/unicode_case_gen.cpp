@@ -117,7 +117,8 @@ bool read_property(const char* path, const std::string& property, Ranges& out) {
 
 void write_ranges(std::ostream& out, const char* name, const Ranges& ranges) {
   out << "constexpr CodeRange " << name << "[] = {\n";
-  for (const auto& [first, last] : ranges) out << "    {0x" << std::hex << first << ", 0x" << last << std::dec << "},\n";
+  for (const auto& [first, last] : ranges)
+    out << "    {0x" << std::hex << first << ", 0x" << last << std::dec << "},\n";
   out << "};\n\n";
 }
 

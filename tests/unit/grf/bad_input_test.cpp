@@ -56,7 +56,8 @@ TEST(GrfBadInput, RandomChangesNeverBreakTheReaderOrTheWriter) {
     Bytes file;
     if (round % 2 == 0) {
       file = base.build();
-      for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k) file[rng() % file.size()] = static_cast<std::uint8_t>(rng());
+      for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k)
+        file[rng() % file.size()] = static_cast<std::uint8_t>(rng());
     } else {
       CraftedArchive lying = base;
       Bytes changed = table;

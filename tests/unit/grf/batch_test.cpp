@@ -18,8 +18,8 @@ struct Put {
 };
 
 std::vector<Put> random_puts(std::mt19937& rng) {
-  static const char* names[] = {"data/a.txt", "DATA\\A.TXT", "data/b.bin", "Data/B.bin", "c", "texture\\x.bmp",
-                                "\xCE\xA3\xCE\xA3.txt", "zz/last"};
+  static const char* names[] = {"data/a.txt", "DATA\\A.TXT",    "data/b.bin",           "Data/B.bin",
+                                "c",          "texture\\x.bmp", "\xCE\xA3\xCE\xA3.txt", "zz/last"};
   std::vector<Put> puts;
   for (int n = 1 + static_cast<int>(rng() % 6); n > 0; --n) {
     Put p{names[rng() % std::size(names)], {}};
@@ -94,7 +94,8 @@ void write_nearly_full_archive(const std::filesystem::path& path) {
   const Bytes bytes = a.build();  // header, table, trailer with the table offset of an empty data area
   Bytes head(bytes.begin(), bytes.begin() + 46);
   const std::uint32_t table_offset = 46 + big_entry;
-  for (int i = 0; i < 4; ++i) head[20 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(table_offset >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    head[20 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(table_offset >> (8 * i));
   Bytes tail(bytes.begin() + 46, bytes.end());
   for (int i = 0; i < 4; ++i) {
     tail[tail.size() - 8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(table_offset >> (8 * i));

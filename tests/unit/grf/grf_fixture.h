@@ -29,9 +29,9 @@ struct CraftedArchive {
   std::string signature = std::string("Master of Magic\0", 16);
   std::uint32_t version = 0x200;
   std::uint32_t count_field = 0;
-  Bytes data;                                // the data area, after the 46 header bytes
-  std::vector<RawRecord> records;            // the table, compressed at level 6
-  std::optional<Bytes> table;                // replaces the compressed records when set
+  Bytes data;                                 // the data area, after the 46 header bytes
+  std::vector<RawRecord> records;             // the table, compressed at level 6
+  std::optional<Bytes> table;                 // replaces the compressed records when set
   std::optional<std::uint32_t> table_offset;  // default: 46 + data.size()
 
   // The record of `content` stored at the end of the data area (padded to

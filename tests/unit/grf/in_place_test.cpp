@@ -42,8 +42,10 @@ TEST(GrfMovePlan, JoinsNeighboursThatShiftAlike) {
 TEST(GrfMovePlan, RightMovesLastFirstThenLeftMovesFirstFirst) {
   // An entry grew (the ones after it move right) while one before it shrank
   // (the ones between move left).
-  const std::vector<GrfMove> moves = {{3000, 2000, 500, 1024}, {4024, 3024, 500, 1024},  // left by 1000
-                                      {6000, 7000, 900, 1024}, {8000, 9000, 900, 1024}}; // right by 1000, apart
+  const std::vector<GrfMove> moves = {{3000, 2000, 500, 1024},
+                                      {4024, 3024, 500, 1024},  // left by 1000
+                                      {6000, 7000, 900, 1024},
+                                      {8000, 9000, 900, 1024}};  // right by 1000, apart
   const auto plan = order_moves(moves);
   ASSERT_TRUE(plan.has_value());
   ASSERT_EQ(plan->size(), 3u);
@@ -53,9 +55,7 @@ TEST(GrfMovePlan, RightMovesLastFirstThenLeftMovesFirstFirst) {
   expect_plan_works(moves, *plan, 12000);
 }
 
-TEST(GrfMovePlan, DropsMovesThatStay) {
-  EXPECT_TRUE(order_moves({{46, 46, 100, 1024}, {2000, 2000, 0, 0}})->empty());
-}
+TEST(GrfMovePlan, DropsMovesThatStay) { EXPECT_TRUE(order_moves({{46, 46, 100, 1024}, {2000, 2000, 0, 0}})->empty()); }
 
 TEST(GrfMovePlan, RefusesASwap) {
   EXPECT_FALSE(order_moves({{46, 1070, 1000, 1024}, {1070, 46, 1000, 1024}}).has_value());
@@ -115,7 +115,7 @@ CraftedArchive foreign_archive(std::mt19937& rng) {
                                     : a.add_stored(name, random_bytes(size + 1, rng()));
     r.aligned_size = r.compressed_size;
     const Bytes junk = random_bytes(rng() % 1500, rng());
-    a.data.resize(r.offset - 46 + r.compressed_size);  // drop the zero padding...
+    a.data.resize(r.offset - 46 + r.compressed_size);       // drop the zero padding...
     a.data.insert(a.data.end(), junk.begin(), junk.end());  // ...and leave junk instead
   }
   std::shuffle(a.records.begin(), a.records.end(), rng);

@@ -27,18 +27,22 @@ const NameCase name_cases[] = {
     {"already normal", "data/sprite/a.spr", "data/sprite/a.spr"},
     {"digits and punctuation stay", "DATA_01-[X]~@.Bmp", "data_01-[x]~@.bmp"},
     {"empty", "", ""},
-    {"latin-1", "\xC3\x80\xC3\x89\xC3\x96\xC3\x9E", "\xC3\xA0\xC3\xA9\xC3\xB6\xC3\xBE"},         // ÀÉÖÞ -> àéöþ
-    {"sharp s unchanged", "STRA\xC3\x9F" "E", "stra\xC3\x9F" "e"},                                  // STRAßE
-    {"capital sharp s", "\xE1\xBA\x9E", "\xC3\x9F"},                                                // ẞ -> ß
-    {"dotted capital I becomes i and a combining dot", "\xC4\xB0", "i\xCC\x87"},                     // İ -> i̇
+    {"latin-1", "\xC3\x80\xC3\x89\xC3\x96\xC3\x9E", "\xC3\xA0\xC3\xA9\xC3\xB6\xC3\xBE"},  // ÀÉÖÞ -> àéöþ
+    {"sharp s unchanged",
+     "STRA\xC3\x9F"
+     "E",
+     "stra\xC3\x9F"
+     "e"},                                                                        // STRAßE
+    {"capital sharp s", "\xE1\xBA\x9E", "\xC3\x9F"},                              // ẞ -> ß
+    {"dotted capital I becomes i and a combining dot", "\xC4\xB0", "i\xCC\x87"},  // İ -> i̇
     {"dotted capital I inside a word", "D\xC4\xB0R", "di\xCC\x87r"},
-    {"sign of Kelvin", "\xE2\x84\xAA", "k"},                                                         // K -> k
-    {"titlecase digraph", "\xC7\x85", "\xC7\x86"},                                                   // ǅ -> ǆ
+    {"sign of Kelvin", "\xE2\x84\xAA", "k"},        // K -> k
+    {"titlecase digraph", "\xC7\x85", "\xC7\x86"},  // ǅ -> ǆ
     {"cyrillic", "\xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\x90",
-     "\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"},                                          // МОСКВА
-    {"deseret outside the BMP", "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},                            // 𐐀 -> 𐐨
+     "\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"},                 // МОСКВА
+    {"deseret outside the BMP", "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},  // 𐐀 -> 𐐨
     {"final sigma at word end", "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"},  // ΟΔΟΣ
-    {"medial sigma", "\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1"},                                       // ΣΑ -> σα
+    {"medial sigma", "\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1"},  // ΣΑ -> σα
     {"lone sigma", "\xCE\xA3", "\xCF\x83"},
     {"sigma before a separator is final", "\xCE\x91\xCE\xA3/x", "\xCE\xB1\xCF\x82/x"},
     {"sigma before a dot and a letter stays medial", "\xCE\x91\xCE\xA3.bmp", "\xCE\xB1\xCF\x83.bmp"},
@@ -46,7 +50,11 @@ const NameCase name_cases[] = {
     {"case-ignorable between letter and sigma", "\xCE\x91'\xCE\xA3", "\xCE\xB1'\xCF\x82"},
     {"case-ignorable then a letter after sigma", "\xCE\x91\xCE\xA3'\xCE\x91", "\xCE\xB1\xCF\x83'\xCE\xB1"},
     {"sigma after a digit only", "1\xCE\xA3", "1\xCF\x83"},
-    {"invalid bytes pass through", "A\xFF" "B\\C", "a\xFF" "b/c"},
+    {"invalid bytes pass through",
+     "A\xFF"
+     "B\\C",
+     "a\xFF"
+     "b/c"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Grf, Normalisation, ::testing::ValuesIn(name_cases), label_of<NameCase>);

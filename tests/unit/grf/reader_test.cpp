@@ -160,27 +160,56 @@ const OpenFailure open_failures[] = {
        return a.build();
      },
      "truncated GRF table entry"},
-    {"name not UTF-8", [] { return with_records({{"data/\xFF.bin", 4, 1024, 4, 1, 46}}).build(); },
+    {"name not UTF-8",
+     [] {
+       return with_records({{"data/\xFF.bin", 4, 1024, 4, 1, 46}}).build();
+     },
      "invalid utf-8 sequence of 1 bytes from index 5"},
-    {"name with a cut sequence", [] { return with_records({{"ab\xE2\x82", 4, 1024, 4, 1, 46}}).build(); },
+    {"name with a cut sequence",
+     [] {
+       return with_records({{"ab\xE2\x82", 4, 1024, 4, 1, 46}}).build();
+     },
      "incomplete utf-8 byte sequence from index 2"},
-    {"name with a surrogate", [] { return with_records({{"a\xED\xA0\x80", 4, 1024, 4, 1, 46}}).build(); },
+    {"name with a surrogate",
+     [] {
+       return with_records({{"a\xED\xA0\x80", 4, 1024, 4, 1, 46}}).build();
+     },
      "invalid utf-8 sequence of 1 bytes from index 1"},
-    {"name with an overlong form", [] { return with_records({{"\xC0\xAF", 4, 1024, 4, 1, 46}}).build(); },
+    {"name with an overlong form",
+     [] {
+       return with_records({{"\xC0\xAF", 4, 1024, 4, 1, 46}}).build();
+     },
      "invalid utf-8 sequence of 1 bytes from index 0"},
     {"name with a bad second continuation byte",
-     [] { return with_records({{"\xE2\x82x", 4, 1024, 4, 1, 46}}).build(); },
+     [] {
+       return with_records({{"\xE2\x82x", 4, 1024, 4, 1, 46}}).build();
+     },
      "invalid utf-8 sequence of 2 bytes from index 0"},
-    {"placeholder name not UTF-8", [] { return with_records({{"\xFF", 0, 0, 0, 0, 0}}).build(); },
+    {"placeholder name not UTF-8",
+     [] {
+       return with_records({{"\xFF", 0, 0, 0, 0, 0}}).build();
+     },
      "invalid utf-8 sequence of 1 bytes from index 0"},
-    {"offset beyond the table", [] { return with_records({{"Data\\Far.BIN", 4, 1024, 4, 1, 5000}}).build(); },
+    {"offset beyond the table",
+     [] {
+       return with_records({{"Data\\Far.BIN", 4, 1024, 4, 1, 5000}}).build();
+     },
      "GRF entry Data\\Far.BIN data out of bounds"},
     {"aligned size reaching into the table",
-     [] { return with_records({{"a", 4, 2049, 4, 1, 46}}).build(); }, "GRF entry a data out of bounds"},
+     [] {
+       return with_records({{"a", 4, 2049, 4, 1, 46}}).build();
+     },
+     "GRF entry a data out of bounds"},
     {"offset + aligned size overflowing 32 bits",
-     [] { return with_records({{"a", 4, 0x200, 4, 1, 0xFFFFFF00}}).build(); }, "GRF entry a data out of bounds"},
+     [] {
+       return with_records({{"a", 4, 0x200, 4, 1, 0xFFFFFF00}}).build();
+     },
+     "GRF entry a data out of bounds"},
     {"compressed size past the end of the file",
-     [] { return with_records({{"a", 0xFFFFFFF0, 1024, 4, 1, 46}}).build(); }, "GRF entry a data out of bounds"},
+     [] {
+       return with_records({{"a", 0xFFFFFFF0, 1024, 4, 1, 46}}).build();
+     },
+     "GRF entry a data out of bounds"},
     {"bad record after a broken stream reports the stream",
      [] {
        auto a = with_records({{"a", 4, 1024, 4, 1, 9000}});
@@ -235,8 +264,8 @@ TEST(GrfOpen, AcceptsTheOlderVersions) {
 TEST(GrfOpen, SkipsPlaceholdersAndNonFilesEvenOutOfRange) {
   TempDir dir;
   auto a = with_records({
-      {std::string(1, '\0'), 0, 0, 0, 0, 0},         // the writer's placeholder
-      {"not-a-file", 4, 1024, 4, 2, 0xFFFFFFF0},     // flags lack bit 0
+      {std::string(1, '\0'), 0, 0, 0, 0, 0},      // the writer's placeholder
+      {"not-a-file", 4, 1024, 4, 2, 0xFFFFFFF0},  // flags lack bit 0
       {"both-sizes-zero", 0, 0x7FFFFFFF, 0, 1, 0xFFFFFFFF},
       {"kept", 4, 1024, 4, 1, 46},
   });
@@ -329,8 +358,11 @@ TEST_P(EntryFailures, GivesTheReaderMessage) {
 
 const EntryFailure entry_failures[] = {
     {"absent", sample, "Data\\Absent.TXT", "entry not found in GRF: Data\\Absent.TXT"},
-    {"not zlib", [] { return with_records({{"a.bin", 40, 1024, 10, 3, 46}}); }, "a.bin",
-     "zlib decompress GRF entry: incorrect header check"},
+    {"not zlib",
+     [] {
+       return with_records({{"a.bin", 40, 1024, 10, 3, 46}});
+     },
+     "a.bin", "zlib decompress GRF entry: incorrect header check"},
     {"zlib cut short",
      [] {
        CraftedArchive a;
@@ -359,10 +391,16 @@ const EntryFailure entry_failures[] = {
        return a;
      },
      "a.bin", "size mismatch for a.bin: expected 1, got 5000000"},
-    {"stored entry shorter than its real size", [] { return with_records({{"a.bin", 5, 1024, 10, 1, 46}}); },
+    {"stored entry shorter than its real size",
+     [] {
+       return with_records({{"a.bin", 5, 1024, 10, 1, 46}});
+     },
      "a.bin", "truncated uncompressed GRF entry"},
-    {"stored entry with no bytes", [] { return with_records({{"a.bin", 0, 0, 10, 1, 46}}); }, "a.bin",
-     "truncated uncompressed GRF entry"},
+    {"stored entry with no bytes",
+     [] {
+       return with_records({{"a.bin", 0, 0, 10, 1, 46}});
+     },
+     "a.bin", "truncated uncompressed GRF entry"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Grf, EntryFailures, ::testing::ValuesIn(entry_failures), label_of<EntryFailure>);

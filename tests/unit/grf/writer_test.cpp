@@ -1,7 +1,6 @@
 // Writing archives: the exact bytes of the layout, new entries, and what a
 // put keeps, drops and reports.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "grf/zlib_codec.h"
@@ -61,11 +60,8 @@ TEST(GrfWrite, ExactLayout) {
   const Bytes zeros(100, 0);
   const Bytes random = random_bytes(100, 7);
   const Bytes full = random_bytes(1024, 8);
-  const auto archive = archive_of({{"b.txt", random},
-                                   {"A.BIN", zeros},
-                                   {"\xC3\xA9.txt", bytes_of("e acute")},
-                                   {"ab", full},
-                                   {"a", bytes_of("x")}});
+  const auto archive = archive_of(
+      {{"b.txt", random}, {"A.BIN", zeros}, {"\xC3\xA9.txt", bytes_of("e acute")}, {"ab", full}, {"a", bytes_of("x")}});
   ASSERT_TRUE(write_archive(archive, dir / "out.grf").ok());
   const Bytes file = read_bytes(dir / "out.grf");
 
@@ -121,7 +117,8 @@ TEST(GrfWrite, EmptyArchiveIsHeaderPlaceholdersAndTrailer) {
   EXPECT_EQ(u32_at(file, 28), 327u);
   EXPECT_EQ(u32_at(file, 32), 0x200u);
   EXPECT_EQ(table_of(file).size(), 7u);
-  EXPECT_EQ(file.size(), 46 + zlib(raw_table(std::vector<RawRecord>(7, {std::string(1, '\0'), 0, 0, 0, 0, 0}))).size() + 8);
+  EXPECT_EQ(file.size(),
+            46 + zlib(raw_table(std::vector<RawRecord>(7, {std::string(1, '\0'), 0, 0, 0, 0, 0}))).size() + 8);
 }
 
 TEST(GrfMakeEntry, StoredOrCompressed) {
@@ -254,7 +251,8 @@ TEST(GrfPut, KeptAlignedSizeNeverExceedsTheSlot) {
 
 TEST(GrfPut, CountFieldOfFiveEntries) {
   TempDir dir;
-  for (const char* name : {"1", "2", "3", "4", "5"}) ASSERT_TRUE(put_entry(dir / "a.grf", name, bytes_of(name), false).ok());
+  for (const char* name : {"1", "2", "3", "4", "5"})
+    ASSERT_TRUE(put_entry(dir / "a.grf", name, bytes_of(name), false).ok());
   EXPECT_EQ(u32_at(read_bytes(dir / "a.grf"), 28), 332u);
 }
 
@@ -301,7 +299,7 @@ TEST(GrfPut, InPlaceKeepsTheFileIdentity) {
   struct stat before {};
   ASSERT_EQ(::stat(path.c_str(), &before), 0);
   ASSERT_TRUE(put_entry(path, "a", random_bytes(3000, 2), false).ok());  // shifts "m" towards the end
-  ASSERT_TRUE(put_entry(path, "a", bytes_of("small"), false).ok());     // and back
+  ASSERT_TRUE(put_entry(path, "a", bytes_of("small"), false).ok());      // and back
   struct stat after {};
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);

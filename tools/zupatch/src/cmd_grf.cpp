@@ -66,9 +66,7 @@ void add_extract(CLI::App& grf) {
   cmd->add_option("archive", *archive, "Archive to read")->required();
   cmd->add_option("name", *name, "Entry name (any case, either separator)")->required();
   cmd->add_option("-o,--out", *out, "Output file (default: standard output)");
-  cmd->callback([archive, name, out] {
-    write_output(check(zu::read_entry(path_from_utf8(*archive), *name)), *out);
-  });
+  cmd->callback([archive, name, out] { write_output(check(zu::read_entry(path_from_utf8(*archive), *name)), *out); });
 }
 
 void add_put(CLI::App& grf) {

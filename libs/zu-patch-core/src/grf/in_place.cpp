@@ -10,6 +10,7 @@
 #include "grf/move_plan.h"
 #include "grf/source.h"
 #include "zu/log.h"
+#include "zu/platform/utf8_path.h"
 
 namespace zu {
 namespace {
@@ -107,10 +108,11 @@ Status rewrite_in_place(const GrfArchive& archive, const grf_layout::Layout& lay
       ZU_TRY(move_within(file, m, buffer));
       moved += m.length;
     }
-    logger->debug("rewriting {} in place: {} bytes moved", archive.source->path.string(), moved);
+    logger->debug("rewrote {} in place: {} bytes moved", platform::path_to_utf8(archive.source->path), moved);
   } else {
     std::erase_if(moves, [](const GrfMove& m) { return m.from == m.to; });
-    logger->debug("rewriting {} in place through {}", archive.source->path.string(), scratch.string());
+    logger->debug("rewriting {} in place through {}", platform::path_to_utf8(archive.source->path),
+                  platform::path_to_utf8(scratch));
     ZU_TRY(move_through_scratch(file, moves, scratch));
   }
 

@@ -26,9 +26,7 @@ void append_record(Bytes& table, std::string_view name, std::uint32_t compressed
 
 }  // namespace
 
-bool is_supported_version(std::uint32_t version) {
-  return version == 0x102 || version == 0x103 || version == 0x200;
-}
+bool is_supported_version(std::uint32_t version) { return version == 0x102 || version == 0x103 || version == 0x200; }
 
 Result<Header> parse_header(std::span<const std::uint8_t, header_size> bytes, std::uint64_t file_size) {
   if (std::memcmp(bytes.data(), signature.data(), signature.size()) != 0) return Error("invalid GRF signature");

@@ -8,6 +8,8 @@
 #include "grf/source.h"
 #include "grf/zlib_codec.h"
 #include "zu/grf.h"
+#include "zu/log.h"
+#include "zu/platform/utf8_path.h"
 
 namespace zu {
 namespace {
@@ -112,9 +114,13 @@ GrfPutResult put_entries(const std::filesystem::path& path, std::span<const GrfN
   if (applied == 0) return {0, std::move(stopped)};
 
   drop_empty_entries_except(archive, last_name);
+  const auto entry_count = archive.entries.size();
   if (auto written = write_and_replace(std::move(archive), path, atomic); !written.ok()) {
     return {0, std::move(written).error()};
   }
+  log::get("zu_patch_core::grf")
+      ->debug("{}: {} of {} entries put ({}), {} entries in the archive", platform::path_to_utf8(path), applied,
+              entries.size(), atomic ? "atomic" : "in place", entry_count);
   return {applied, std::move(stopped)};
 }
 

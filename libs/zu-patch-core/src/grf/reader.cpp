@@ -51,8 +51,8 @@ Result<Bytes> inflate_entry(const GrfArchive& archive, const GrfEntry& entry) {
   // Past the real size only the length is kept: the mismatch is reported
   // without holding whatever a broken entry inflates to.
   auto sink = [&](ByteView piece) {
-    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(
-        piece.size(), entry.real_size > total ? entry.real_size - total : 0));
+    const auto room = static_cast<std::size_t>(
+        std::min<std::uint64_t>(piece.size(), entry.real_size > total ? entry.real_size - total : 0));
     out.insert(out.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(room));
     total += piece.size();
   };
@@ -109,9 +109,9 @@ Result<GrfArchive> open_archive(const std::filesystem::path& path) {
   // The table runs from its offset up to the trailer.
   GrfTableParser parser(header.table_offset, source->size);
   std::optional<Error> zlib_error;
-  ZU_TRY(inflate_from_file(*source, header.table_offset,
-                           source->size - grf_layout::trailer_size - header.table_offset,
-                           [&](ByteView piece) { parser.feed(piece); }, zlib_error));
+  ZU_TRY(inflate_from_file(
+      *source, header.table_offset, source->size - grf_layout::trailer_size - header.table_offset,
+      [&](ByteView piece) { parser.feed(piece); }, zlib_error));
   if (zlib_error) return std::move(*zlib_error);
   ZU_TRY_ASSIGN(auto entries, parser.finish());
 

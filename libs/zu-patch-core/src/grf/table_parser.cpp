@@ -21,15 +21,28 @@ std::optional<std::string> utf8_error(std::string_view text) {
     std::size_t len = 0;
     std::uint8_t lo = 0x80;
     std::uint8_t hi = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) len = 2;
-    else if (lead == 0xE0) { len = 3; lo = 0xA0; }
-    else if (lead >= 0xE1 && lead <= 0xEC) len = 3;
-    else if (lead == 0xED) { len = 3; hi = 0x9F; }
-    else if (lead >= 0xEE && lead <= 0xEF) len = 3;
-    else if (lead == 0xF0) { len = 4; lo = 0x90; }
-    else if (lead >= 0xF1 && lead <= 0xF3) len = 4;
-    else if (lead == 0xF4) { len = 4; hi = 0x8F; }
-    else return fmt::format("invalid utf-8 sequence of 1 bytes from index {}", i);
+    if (lead >= 0xC2 && lead <= 0xDF)
+      len = 2;
+    else if (lead == 0xE0) {
+      len = 3;
+      lo = 0xA0;
+    } else if (lead >= 0xE1 && lead <= 0xEC)
+      len = 3;
+    else if (lead == 0xED) {
+      len = 3;
+      hi = 0x9F;
+    } else if (lead >= 0xEE && lead <= 0xEF)
+      len = 3;
+    else if (lead == 0xF0) {
+      len = 4;
+      lo = 0x90;
+    } else if (lead >= 0xF1 && lead <= 0xF3)
+      len = 4;
+    else if (lead == 0xF4) {
+      len = 4;
+      hi = 0x8F;
+    } else
+      return fmt::format("invalid utf-8 sequence of 1 bytes from index {}", i);
     for (std::size_t k = 1; k < len; ++k) {
       if (i + k >= n) return fmt::format("incomplete utf-8 byte sequence from index {}", i);
       const auto c = static_cast<std::uint8_t>(text[i + k]);

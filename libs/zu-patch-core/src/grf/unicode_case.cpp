@@ -11,8 +11,8 @@ constexpr char32_t small_sigma = 0x03C3;
 constexpr char32_t final_sigma = 0x03C2;
 
 bool in_ranges(std::span<const CodeRange> ranges, char32_t code) {
-  auto it = std::upper_bound(ranges.begin(), ranges.end(), code,
-                             [](char32_t c, const CodeRange& r) { return c < r.first; });
+  auto it =
+      std::upper_bound(ranges.begin(), ranges.end(), code, [](char32_t c, const CodeRange& r) { return c < r.first; });
   return it != ranges.begin() && code <= std::prev(it)->last;
 }
 
@@ -30,10 +30,17 @@ Char decode_at(std::string_view text, std::size_t i) {
   if (lead < 0x80) return {lead, i, 1, true};
   std::size_t len = 0;
   char32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) { len = 2; code = lead & 0x1Fu; }
-  else if (lead >= 0xE0 && lead <= 0xEF) { len = 3; code = lead & 0x0Fu; }
-  else if (lead >= 0xF0 && lead <= 0xF4) { len = 4; code = lead & 0x07u; }
-  else return {0, i, 1, false};
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    len = 2;
+    code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    len = 3;
+    code = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    len = 4;
+    code = lead & 0x07u;
+  } else
+    return {0, i, 1, false};
   if (i + len > text.size()) return {0, i, 1, false};
   for (std::size_t k = 1; k < len; ++k) {
     const auto c = static_cast<std::uint8_t>(text[i + k]);
@@ -82,8 +89,8 @@ bool cased_after_ignorables(It first, It last) {
 
 LowerMapping full_lowercase(char32_t code) {
   const auto table = lower_mappings();
-  auto it = std::lower_bound(table.begin(), table.end(), code,
-                             [](const LowerMapping& m, char32_t c) { return m.code < c; });
+  auto it =
+      std::lower_bound(table.begin(), table.end(), code, [](const LowerMapping& m, char32_t c) { return m.code < c; });
   if (it == table.end() || it->code != code) return {code, {code, 0, 0}, 1};
   return *it;
 }
@@ -112,9 +119,9 @@ std::string to_lower_utf8(std::string_view text) {
     } else if (c.code == capital_sigma) {
       // Final sigma: after a cased letter (ignorables between) and not
       // before one.
-      const bool final = cased_after_ignorables(chars.rbegin() + static_cast<std::ptrdiff_t>(chars.size() - k),
-                                                chars.rend()) &&
-                         !cased_after_ignorables(chars.begin() + static_cast<std::ptrdiff_t>(k + 1), chars.end());
+      const bool final =
+          cased_after_ignorables(chars.rbegin() + static_cast<std::ptrdiff_t>(chars.size() - k), chars.rend()) &&
+          !cased_after_ignorables(chars.begin() + static_cast<std::ptrdiff_t>(k + 1), chars.end());
       append_utf8(out, final ? final_sigma : small_sigma);
     } else {
       const LowerMapping lower = full_lowercase(c.code);

@@ -13,10 +13,9 @@ Error file_error(const std::error_code& ec) { return Error(ec.message()); }
 
 Result<GrfFrame> build_frame(const GrfArchive& archive, const grf_layout::Layout& layout) {
   ZU_TRY_ASSIGN(auto compressed, grf_zlib::deflate(grf_layout::encode_table(layout)));
-  return GrfFrame{
-      grf_layout::encode_header(layout.table_offset, static_cast<std::uint32_t>(layout.entries.size()),
-                                archive.version),
-      std::move(compressed), grf_layout::encode_trailer(layout.table_offset)};
+  return GrfFrame{grf_layout::encode_header(layout.table_offset, static_cast<std::uint32_t>(layout.entries.size()),
+                                            archive.version),
+                  std::move(compressed), grf_layout::encode_trailer(layout.table_offset)};
 }
 
 // Opens `path` for an in-place rewrite when it is the very file the archive
@@ -48,8 +47,7 @@ Status write_fresh(const GrfArchive& archive, const grf_layout::Layout& layout, 
       continue;
     }
     if (!archive.source) return Error(fmt::format("GRF entry {} has no stored bytes", entry.name));
-    if (auto ec = platform::copy_range(archive.source->file, entry.offset, out, placed.offset,
-                                       entry.compressed_size)) {
+    if (auto ec = platform::copy_range(archive.source->file, entry.offset, out, placed.offset, entry.compressed_size)) {
       return file_error(ec);
     }
   }

@@ -44,8 +44,9 @@ Result<bool> deflate_into(ByteView content, Bytes& out, std::optional<std::uint6
   DeflateStream stream;
   if (!stream.ready) return Error(zlib_message(stream.z, Z_MEM_ERROR));
   // Room for the whole stream of typical content at once; it grows if needed.
-  out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(deflateBound(&stream.z, 0) + content.size(),
-                                                               limit.value_or(UINT64_MAX))) + 64);
+  out.resize(static_cast<std::size_t>(
+                 std::min<std::uint64_t>(deflateBound(&stream.z, 0) + content.size(), limit.value_or(UINT64_MAX))) +
+             64);
   std::size_t consumed = 0;
   std::size_t produced = 0;
   for (;;) {
