@@ -5,6 +5,7 @@
 // is cut to its new length.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "grf/archive_writer.h"
 #include "grf/move_plan.h"
@@ -79,11 +80,19 @@ Status move_through_scratch(platform::File& file, const std::vector<GrfMove>& mo
   return ok();
 }
 
-Status write_zeros(platform::File& file, std::uint64_t offset, std::uint64_t length) {
+// Makes a padding range zero. Padding that already is (as in every archive
+// this writer made) is only read: a small read costs far less than a small
+// write, and an in-place rewrite has one padding range per entry.
+Status ensure_zeros(platform::File& file, std::uint64_t offset, std::uint64_t length) {
   static constexpr std::array<std::byte, 4096> zeros{};
+  std::array<std::byte, 4096> current{};
   while (length > 0) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, zeros.size()));
-    if (auto ec = file.write_all_at(offset, std::span(zeros.data(), n))) return file_error(ec);
+    std::size_t got = 0;
+    if (auto ec = file.read_at(offset, std::span(current.data(), n), got)) return file_error(ec);
+    if (got != n || std::memcmp(current.data(), zeros.data(), n) != 0) {
+      if (auto ec = file.write_all_at(offset, std::span(zeros.data(), n))) return file_error(ec);
+    }
     offset += n;
     length -= n;
   }
@@ -92,7 +101,7 @@ Status write_zeros(platform::File& file, std::uint64_t offset, std::uint64_t len
 
 }  // namespace
 
-Status rewrite_in_place(const GrfArchive& archive, const grf_layout::Layout& layout, const GrfFrame& frame,
+Status rewrite_in_place(const GrfArchive& archive, const grf_layout::Layout& layout, GrfFrame& frame,
                         platform::File& file, const std::filesystem::path& scratch) {
   std::vector<GrfMove> moves;
   for (const auto& placed : layout.entries) {
@@ -124,15 +133,11 @@ Status rewrite_in_place(const GrfArchive& archive, const grf_layout::Layout& lay
       if (auto ec = file.write_all_at(placed.offset, std::as_bytes(held))) return file_error(ec);
       written = held.size();
     }
-    if (written < placed.slot) ZU_TRY(write_zeros(file, placed.offset + written, placed.slot - written));
+    if (written < placed.slot) ZU_TRY(ensure_zeros(file, placed.offset + written, placed.slot - written));
   }
   if (auto ec = file.write_all_at(0, std::as_bytes(std::span(frame.header)))) return file_error(ec);
-  if (auto ec = file.write_all_at(layout.table_offset, std::as_bytes(std::span(frame.compressed_table)))) {
-    return file_error(ec);
-  }
-  const std::uint64_t trailer_at = layout.table_offset + frame.compressed_table.size();
-  if (auto ec = file.write_all_at(trailer_at, std::as_bytes(std::span(frame.trailer)))) return file_error(ec);
-  if (auto ec = file.truncate(frame.file_size(layout))) return file_error(ec);
+  ZU_TRY_ASSIGN(const std::uint64_t size, write_table_and_trailer(layout, frame, file));
+  if (auto ec = file.truncate(size)) return file_error(ec);
   return ok();
 }
 

@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <future>
+
 #include "grf/archive_writer.h"
 #include "grf/source.h"
 #include "grf/zlib_codec.h"
@@ -11,11 +13,14 @@ namespace {
 
 Error file_error(const std::error_code& ec) { return Error(ec.message()); }
 
-Result<GrfFrame> build_frame(const GrfArchive& archive, const grf_layout::Layout& layout) {
-  ZU_TRY_ASSIGN(auto compressed, grf_zlib::deflate(grf_layout::encode_table(layout)));
+// Either policy: without a thread to spare, the table is compressed when it
+// is needed.
+GrfFrame build_frame(const GrfArchive& archive, const grf_layout::Layout& layout) {
   return GrfFrame{grf_layout::encode_header(layout.table_offset, static_cast<std::uint32_t>(layout.entries.size()),
                                             archive.version),
-                  std::move(compressed), grf_layout::encode_trailer(layout.table_offset)};
+                  grf_layout::encode_trailer(layout.table_offset),
+                  std::async(std::launch::async | std::launch::deferred,
+                             [&layout] { return grf_zlib::deflate(grf_layout::encode_table(layout)); })};
 }
 
 // Opens `path` for an in-place rewrite when it is the very file the archive
@@ -37,8 +42,15 @@ ByteView held_bytes(const grf_layout::Placement& placed) {
   return ByteView(data).first(static_cast<std::size_t>(std::min<std::uint64_t>(data.size(), placed.slot)));
 }
 
-Status write_fresh(const GrfArchive& archive, const grf_layout::Layout& layout, const GrfFrame& frame,
-                   platform::File& out) {
+Result<std::uint64_t> write_table_and_trailer(const grf_layout::Layout& layout, GrfFrame& frame, platform::File& out) {
+  ZU_TRY_ASSIGN(const Bytes table, frame.compressed_table.get());
+  if (auto ec = out.write_all_at(layout.table_offset, std::as_bytes(std::span(table)))) return file_error(ec);
+  const std::uint64_t trailer_at = std::uint64_t{layout.table_offset} + table.size();
+  if (auto ec = out.write_all_at(trailer_at, std::as_bytes(std::span(frame.trailer)))) return file_error(ec);
+  return trailer_at + frame.trailer.size();
+}
+
+Status write_fresh(const GrfArchive& archive, const grf_layout::Layout& layout, GrfFrame& frame, platform::File& out) {
   if (auto ec = out.write_all_at(0, std::as_bytes(std::span(frame.header)))) return file_error(ec);
   for (const auto& placed : layout.entries) {
     const GrfEntry& entry = *placed.entry;
@@ -51,19 +63,13 @@ Status write_fresh(const GrfArchive& archive, const grf_layout::Layout& layout, 
       return file_error(ec);
     }
   }
-  if (auto ec = out.write_all_at(layout.table_offset, std::as_bytes(std::span(frame.compressed_table)))) {
-    return file_error(ec);
-  }
-  if (auto ec = out.write_all_at(layout.table_offset + frame.compressed_table.size(),
-                                 std::as_bytes(std::span(frame.trailer)))) {
-    return file_error(ec);
-  }
+  ZU_TRY(write_table_and_trailer(layout, frame, out));
   return ok();
 }
 
 Status write_archive(const GrfArchive& archive, const std::filesystem::path& path) {
   ZU_TRY_ASSIGN(const auto layout, grf_layout::plan_layout(archive));
-  ZU_TRY_ASSIGN(const auto frame, build_frame(archive, layout));
+  auto frame = build_frame(archive, layout);
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
