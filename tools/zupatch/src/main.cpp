@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   zupatch::add_hash_command(app);
   zupatch::add_bundle_command(app);
+  zupatch::add_grf_command(app);
 
   try {
     app.parse(argc, argv);
