@@ -204,7 +204,7 @@ const FailureCase failure_cases[] = {
      std::nullopt, "utf8 path: invalid UTF-8 sequence at byte 0"},
     {"BlobNotZstd", [] { return build([](CraftedBundle& c) { c.blob = {'n', 'o', 't', ' ', 'z', 's', 't', 'd'}; }); },
      std::nullopt, "zstd decompress: Unknown frame descriptor"},
-    {"BlobCutInsideFrame", [] { return build([](CraftedBundle& c) { c.blob.resize(c.blob.size() - 1); }); },
+    {"BlobCutInsideFrame", [] { return build([](CraftedBundle& c) { c.blob.pop_back(); }); },
      std::nullopt, "zstd decompress: incomplete frame"},
     {"BlobCutInsideFrameHeader", [] { return build([](CraftedBundle& c) { c.blob.resize(3); }); }, std::nullopt,
      "zstd decompress: incomplete frame"},
