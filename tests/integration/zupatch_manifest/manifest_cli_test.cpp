@@ -33,7 +33,7 @@ class ManifestCli : public ::testing::Test {
 #ifdef _WIN32
     GTEST_SKIP() << "runs the tool through a POSIX shell";
 #endif
-    if (!fs::exists(tool_)) GTEST_SKIP() << "build the zupatch target first: " << tool_;
+    ASSERT_TRUE(fs::exists(tool_)) << tool_;
     key_hex_ = to_hex(test_seed());
     write_file(dir_ / "key", key_hex_ + "\n");
     fs::permissions(dir_ / "key", fs::perms::owner_read | fs::perms::owner_write);
@@ -60,7 +60,7 @@ class ManifestCli : public ::testing::Test {
   std::string pubkey() const { return to_hex(test_key()); }
 
   TempDir dir_;
-  fs::path tool_ = fs::path(ZU_BUILD_DIR) / "tools" / "zupatch" / "zupatch";
+  fs::path tool_ = ZU_ZUPATCH_BIN;
   std::string key_hex_;
 };
 

@@ -29,6 +29,8 @@ T check(zu::Result<T> result) {
 
 // Each command adds itself to the application.
 void add_hash_command(CLI::App& app);
+void add_bundle_command(CLI::App& app);
+void add_grf_command(CLI::App& app);
 void add_manifest_command(CLI::App& app);
 
 }  // namespace zupatch

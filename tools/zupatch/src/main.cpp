@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string(zu::launcher_version()));
   app.require_subcommand(1);
   zupatch::add_hash_command(app);
+  zupatch::add_bundle_command(app);
+  zupatch::add_grf_command(app);
   zupatch::add_manifest_command(app);
 
   try {

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 namespace zu::platform {
 namespace {
@@ -123,6 +125,59 @@ std::error_code File::close() {
   if (::close(fd) != 0 && errno != EINTR) return last_error();
   return {};
 }
+
+namespace {
+
+// The portable path: through a bounded buffer in user memory.
+std::error_code copy_range_buffered(const File& from, std::uint64_t from_offset, File& to, std::uint64_t to_offset,
+                                    std::uint64_t length) {
+  constexpr std::uint64_t chunk = std::uint64_t{4} << 20;
+  std::vector<std::byte> buffer(static_cast<std::size_t>(std::min(length, chunk)));
+  for (std::uint64_t done = 0; done < length;) {
+    const auto n = static_cast<std::size_t>(std::min(length - done, chunk));
+    const std::span<std::byte> part(buffer.data(), n);
+    if (auto ec = from.read_exact_at(from_offset + done, part)) return ec;
+    if (auto ec = to.write_all_at(to_offset + done, part)) return ec;
+    done += n;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::error_code copy_range(const File& from, std::uint64_t from_offset, File& to, std::uint64_t to_offset,
+                           std::uint64_t length) {
+  std::uint64_t done = 0;
+  while (done < length) {
+    auto in = static_cast<off_t>(from_offset + done);
+    auto out = static_cast<off_t>(to_offset + done);
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, std::uint64_t{1} << 30));
+    const ssize_t n = ::copy_file_range(fd_of(from.native_handle()), &in, fd_of(to.native_handle()), &out, want, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      // Not supported between these files (other file system, old kernel,
+      // special files): copy the rest through memory.
+      if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) {
+        return copy_range_buffered(from, from_offset + done, to, to_offset + done, length - done);
+      }
+      return last_error();
+    }
+    if (n == 0) return std::make_error_code(std::errc::io_error);
+    done += static_cast<std::uint64_t>(n);
+  }
+  return {};
+}
+
+std::error_code same_file(const File& a, const File& b, bool& same) {
+  struct stat sa {};
+  struct stat sb {};
+  if (::fstat(fd_of(a.native_handle()), &sa) != 0) return last_error();
+  if (::fstat(fd_of(b.native_handle()), &sb) != 0) return last_error();
+  same = sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return {};
+}
+
+void set_binary_stdout() {}
 
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) return last_error();

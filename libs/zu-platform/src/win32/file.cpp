@@ -2,7 +2,14 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "wide.h"
 
@@ -133,6 +140,34 @@ std::error_code File::close() {
   if (!CloseHandle(h(std::exchange(handle_, invalid)))) return win32::last_error();
   return {};
 }
+
+// Windows has no general in-kernel copy of a byte range between two handles;
+// the bytes go through a bounded buffer.
+std::error_code copy_range(const File& from, std::uint64_t from_offset, File& to, std::uint64_t to_offset,
+                           std::uint64_t length) {
+  constexpr std::uint64_t chunk = std::uint64_t{4} << 20;
+  std::vector<std::byte> buffer(static_cast<std::size_t>(std::min(length, chunk)));
+  for (std::uint64_t done = 0; done < length;) {
+    const auto n = static_cast<std::size_t>(std::min(length - done, chunk));
+    const std::span<std::byte> part(buffer.data(), n);
+    if (auto ec = from.read_exact_at(from_offset + done, part)) return ec;
+    if (auto ec = to.write_all_at(to_offset + done, part)) return ec;
+    done += n;
+  }
+  return {};
+}
+
+std::error_code same_file(const File& a, const File& b, bool& same) {
+  BY_HANDLE_FILE_INFORMATION ia{};
+  BY_HANDLE_FILE_INFORMATION ib{};
+  if (!GetFileInformationByHandle(h(a.native_handle()), &ia)) return win32::last_error();
+  if (!GetFileInformationByHandle(h(b.native_handle()), &ib)) return win32::last_error();
+  same = ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+         ia.nFileIndexLow == ib.nFileIndexLow;
+  return {};
+}
+
+void set_binary_stdout() { _setmode(_fileno(stdout), _O_BINARY); }
 
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return win32::last_error();

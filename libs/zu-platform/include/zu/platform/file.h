@@ -43,11 +43,29 @@ class File {
   std::error_code size(std::uint64_t& out) const;
   std::error_code close();
 
+  // The system handle (a descriptor on POSIX, a HANDLE on Windows), for the
+  // free functions of this header.
+  [[nodiscard]] std::intptr_t native_handle() const { return handle_; }
+
  private:
   explicit File(std::intptr_t handle) : handle_(handle) {}
   static constexpr std::intptr_t invalid = -1;
   std::intptr_t handle_ = invalid;
 };
+
+// Copies `length` bytes from `from` at `from_offset` to `to` at `to_offset`,
+// inside the kernel where the system can (no trip through user memory).
+// When both are the same file the ranges must not overlap. Reaching the end
+// of `from` early is an error.
+std::error_code copy_range(const File& from, std::uint64_t from_offset, File& to, std::uint64_t to_offset,
+                           std::uint64_t length);
+
+// Whether two open handles refer to the same file (not merely the same name).
+std::error_code same_file(const File& a, const File& b, bool& same);
+
+// Puts standard output in binary mode, so bytes written there pass unchanged
+// (Windows would otherwise turn "\n" into "\r\n").
+void set_binary_stdout();
 
 // Renames `from` to `to`, replacing `to` when it exists.
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -1,0 +1,124 @@
+// GRF game archives: reading an archive's index and its entries, and
+// rewriting an archive with entries added or replaced.
+//
+// An open archive keeps the file open and holds only its index; an entry's
+// stored bytes are read when needed. A rewrite streams the kept entries'
+// stored bytes from the old file into the new one, so memory stays near the
+// size of the table plus the new content.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "zu/error.h"
+#include "zu/hash.h"
+
+namespace zu {
+
+inline constexpr std::uint8_t grf_flag_file = 1;        // the record is a file
+inline constexpr std::uint8_t grf_flag_compressed = 2;  // its stored bytes are a zlib stream
+inline constexpr std::uint32_t grf_new_archive_version = 0x200;
+
+// The archive file that entries read from an archive point into.
+struct GrfSource;
+
+struct GrfEntry {
+  std::string name;  // normalised (lower case, forward slashes), the same text as its key
+  // The stored bytes when they are held in memory (entries made from new
+  // content). Entries read from an archive leave this empty: their stored
+  // bytes stay in the archive file at `offset` until they are needed.
+  std::optional<Bytes> data;
+  std::uint32_t compressed_size = 0;
+  std::uint32_t aligned_size = 0;
+  std::uint32_t real_size = 0;
+  std::uint32_t offset = 0;  // in the archive it was read from; the writer assigns new ones
+  std::uint8_t flags = 0;
+};
+
+// An archive's index. Copies share the open archive file, which is closed
+// with the last of them.
+struct GrfArchive {
+  // By normalised name; std::string keys order by UTF-8 bytes, the order the
+  // writer uses.
+  std::map<std::string, GrfEntry> entries;
+  std::uint32_t version = grf_new_archive_version;
+  std::shared_ptr<const GrfSource> source;  // null for an archive built in memory
+};
+
+// Backslashes become forward slashes, then the text is lower-cased with the
+// full Unicode mapping (multi-character mappings and final sigma included).
+std::string normalize_entry_name(std::string_view name);
+
+// Reads the header and the table. Errors: "read GRF {path}" over an I/O
+// error, "GRF too small", "invalid GRF signature", "unsupported GRF version:
+// 0x{hex}", "invalid GRF table offset", the decompressor's message,
+// "truncated GRF table entry", the UTF-8 decoder's message, "GRF entry {name}
+// data out of bounds". Never writes to the file.
+Result<GrfArchive> open_archive(const std::filesystem::path& path);
+
+// The entry of that name in any case and with either separator, or null.
+const GrfEntry* find_entry(const GrfArchive& archive, std::string_view name);
+
+// An entry's stored bytes (compressed_size bytes), from memory or the file.
+Result<Bytes> read_stored_bytes(const GrfArchive& archive, const GrfEntry& entry);
+
+// The content of one entry of an open archive. Errors: "entry not found in
+// GRF: {name}", "zlib decompress GRF entry" over the decompressor's message,
+// "size mismatch for {name}: expected {n}, got {m}", "truncated uncompressed
+// GRF entry".
+Result<Bytes> read_entry(const GrfArchive& archive, std::string_view name);
+
+// Opens the archive and returns the content of one entry.
+Result<Bytes> read_entry(const std::filesystem::path& path, std::string_view name);
+
+// The entry for new content: the zlib stream at level 6 (flags 3) when it is
+// shorter than the content, else the content itself (flags 1); empty content
+// gives sizes 0 and flags 1. Fails with "GRF entry {name} too large" for
+// content that a 32-bit size cannot describe.
+Result<GrfEntry> make_entry(std::string_view name, ByteView content);
+
+// Writes the archive at `path` (creating missing parent folders): header,
+// entries in name order each padded to a multiple of 1024 bytes, the level-6
+// table after seven placeholder records, and the trailer. When `path` is the
+// very file the archive was read from, it is rewritten in place and keeps
+// its identity. Errors are the file system's, unchanged; "GRF archive too
+// large" when the data area would not fit 32-bit offsets.
+Status write_archive(const GrfArchive& archive, const std::filesystem::path& path);
+
+// An archive with no entries and version 0x200.
+Status create_empty_archive(const std::filesystem::path& path);
+
+// The temporary file of an atomic rewrite: the archive's extension replaced
+// by "grf.tmp" (data.grf -> data.grf.tmp, data -> data.grf.tmp).
+std::filesystem::path atomic_temp_path(const std::filesystem::path& archive);
+
+// Adds or replaces one entry (a missing archive is created). Atomic: the new
+// archive is written to atomic_temp_path() and renamed over the old one; a
+// failed rename leaves the archive unchanged and the complete temporary file
+// behind. Otherwise the archive is rewritten in place.
+Status put_entry(const std::filesystem::path& archive, std::string_view name, ByteView content, bool atomic);
+
+struct GrfNewEntry {
+  std::string_view name;
+  ByteView content;
+};
+
+struct GrfPutResult {
+  std::size_t applied = 0;  // entries now in the archive, counted from the first
+  Status status;
+};
+
+// Several put_entry() calls in one rewrite, with the same resulting file. If
+// an entry cannot be added, the entries before it are written and the result
+// holds their number and that entry's error; if the archive cannot be read
+// or written, nothing is applied.
+GrfPutResult put_entries(const std::filesystem::path& archive, std::span<const GrfNewEntry> entries, bool atomic);
+
+}  // namespace zu

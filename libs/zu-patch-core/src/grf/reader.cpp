@@ -1,0 +1,149 @@
+// Opening an archive reads only its header and table; entries are read when
+// asked for.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "grf/layout.h"
+#include "grf/source.h"
+#include "grf/table_parser.h"
+#include "grf/zlib_codec.h"
+#include "zu/grf.h"
+#include "zu/platform/utf8_path.h"
+
+namespace zu {
+namespace {
+
+constexpr std::uint64_t read_chunk = std::uint64_t{1} << 20;
+// A lying real size must not reserve memory up front.
+constexpr std::uint64_t max_reserve = std::uint64_t{64} << 20;
+
+// Inflates `length` bytes at `offset` of the file piece by piece. I/O
+// errors come back unchanged (with the read context); zlib errors come
+// back in `zlib_error`.
+Status inflate_from_file(const GrfSource& source, std::uint64_t offset, std::uint64_t length,
+                         const std::function<void(ByteView)>& sink, std::optional<Error>& zlib_error) {
+  Bytes buffer(static_cast<std::size_t>(std::min(length, read_chunk)));
+  std::uint64_t done = 0;
+  std::optional<Error> io_error;
+  auto status = grf_zlib::inflate(
+      [&]() -> Result<ByteView> {
+        if (done == length) return ByteView{};
+        const auto n = static_cast<std::size_t>(std::min(length - done, read_chunk));
+        if (auto read = source.read(offset + done, std::span(buffer.data(), n)); !read.ok()) {
+          io_error = read.error();
+          return std::move(read).error();
+        }
+        done += n;
+        return ByteView(buffer.data(), n);
+      },
+      sink);
+  if (status.ok()) return ok();
+  if (io_error) return std::move(*io_error);
+  zlib_error = std::move(status).error();
+  return ok();
+}
+
+Result<Bytes> inflate_entry(const GrfArchive& archive, const GrfEntry& entry) {
+  Bytes out;
+  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entry.real_size, max_reserve)));
+  std::uint64_t total = 0;
+  // Past the real size only the length is kept: the mismatch is reported
+  // without holding whatever a broken entry inflates to.
+  auto sink = [&](ByteView piece) {
+    const auto room = static_cast<std::size_t>(
+        std::min<std::uint64_t>(piece.size(), entry.real_size > total ? entry.real_size - total : 0));
+    out.insert(out.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(room));
+    total += piece.size();
+  };
+  std::optional<Error> zlib_error;
+  if (entry.data) {
+    if (auto status = grf_zlib::inflate(*entry.data, sink); !status.ok()) zlib_error = std::move(status).error();
+  } else if (!archive.source) {
+    return Error(fmt::format("GRF entry {} has no stored bytes", entry.name));
+  } else {
+    ZU_TRY(inflate_from_file(*archive.source, entry.offset, entry.compressed_size, sink, zlib_error));
+  }
+  if (zlib_error) return std::move(*zlib_error).context("zlib decompress GRF entry");
+  if (total != entry.real_size) {
+    return Error(fmt::format("size mismatch for {}: expected {}, got {}", entry.name, entry.real_size, total));
+  }
+  return out;
+}
+
+Result<Bytes> read_stored_prefix(const GrfArchive& archive, const GrfEntry& entry, std::uint64_t length) {
+  if (entry.data) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, entry.data->size()));
+    return Bytes(entry.data->begin(), entry.data->begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  if (!archive.source) return Error(fmt::format("GRF entry {} has no stored bytes", entry.name));
+  Bytes out(static_cast<std::size_t>(length));
+  ZU_TRY(archive.source->read(entry.offset, out));
+  return out;
+}
+
+}  // namespace
+
+Error grf_read_error(const std::filesystem::path& path, const std::error_code& ec) {
+  return Error(ec.message()).context("read GRF " + platform::path_to_utf8(path));
+}
+
+Status GrfSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  if (auto ec = file.read_exact_at(offset, std::as_writable_bytes(out))) return grf_read_error(path, ec);
+  return ok();
+}
+
+Result<GrfArchive> open_archive(const std::filesystem::path& path) {
+  auto source = std::make_shared<GrfSource>();
+  source->path = path;
+  std::error_code ec;
+  source->file = platform::File::open(path, platform::OpenMode::read, ec);
+  if (ec) return grf_read_error(path, ec);
+  if (auto size_ec = source->file.size(source->size)) return grf_read_error(path, size_ec);
+  if (source->size < grf_layout::min_file_size) return Error("GRF too small");
+
+  std::array<std::uint8_t, grf_layout::header_size> header_bytes{};
+  ZU_TRY(source->read(0, header_bytes));
+  ZU_TRY_ASSIGN(const auto header, grf_layout::parse_header(header_bytes, source->size));
+
+  // The table runs from its offset up to the trailer.
+  GrfTableParser parser(header.table_offset, source->size);
+  std::optional<Error> zlib_error;
+  ZU_TRY(inflate_from_file(
+      *source, header.table_offset, source->size - grf_layout::trailer_size - header.table_offset,
+      [&](ByteView piece) { parser.feed(piece); }, zlib_error));
+  if (zlib_error) return std::move(*zlib_error);
+  ZU_TRY_ASSIGN(auto entries, parser.finish());
+
+  GrfArchive archive;
+  archive.entries = std::move(entries);
+  archive.version = header.version;
+  archive.source = std::move(source);
+  return archive;
+}
+
+const GrfEntry* find_entry(const GrfArchive& archive, std::string_view name) {
+  const auto it = archive.entries.find(normalize_entry_name(name));
+  return it == archive.entries.end() ? nullptr : &it->second;
+}
+
+Result<Bytes> read_stored_bytes(const GrfArchive& archive, const GrfEntry& entry) {
+  return read_stored_prefix(archive, entry, entry.compressed_size);
+}
+
+Result<Bytes> read_entry(const GrfArchive& archive, std::string_view name) {
+  const GrfEntry* entry = find_entry(archive, name);
+  if (entry == nullptr) return Error(fmt::format("entry not found in GRF: {}", name));
+  if (entry->real_size == 0) return Bytes{};
+  if ((entry->flags & grf_flag_compressed) != 0) return inflate_entry(archive, *entry);
+  const std::uint64_t stored = entry->data ? entry->data->size() : entry->compressed_size;
+  if (stored < entry->real_size) return Error("truncated uncompressed GRF entry");
+  return read_stored_prefix(archive, *entry, entry->real_size);
+}
+
+Result<Bytes> read_entry(const std::filesystem::path& path, std::string_view name) {
+  ZU_TRY_ASSIGN(const auto archive, open_archive(path));
+  return read_entry(archive, name);
+}
+
+}  // namespace zu

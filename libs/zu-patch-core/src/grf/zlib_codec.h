@@ -1,0 +1,35 @@
+// zlib streams (RFC 1950) as GRF archives use them: tables and entries are
+// compressed at level 6 and inflated piece by piece, so neither a large entry
+// nor a hostile table has to sit in memory twice.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "zu/error.h"
+#include "zu/hash.h"
+
+namespace zu::grf_zlib {
+
+inline constexpr int level = 6;
+
+// Deflates at level 6.
+Result<Bytes> deflate(ByteView content);
+
+// Deflates at level 6 unless the stream would be at least as long as the
+// content: then nullopt (the caller keeps the content itself), given up as
+// soon as that is certain.
+Result<std::optional<Bytes>> deflate_if_shorter(ByteView content);
+
+// Pulls compressed input from `next_input` (an empty view means no more
+// input) and hands every decompressed piece to `sink`, until the stream ends.
+// Errors carry zlib's own message; input that runs out first is
+// "unexpected end of zlib stream". Bytes after the end of the stream are
+// ignored.
+Status inflate(const std::function<Result<ByteView>()>& next_input, const std::function<void(ByteView)>& sink);
+
+// inflate() over one buffer.
+Status inflate(ByteView input, const std::function<void(ByteView)>& sink);
+
+}  // namespace zu::grf_zlib
