@@ -23,8 +23,7 @@ Color gold_at(float y, float top, float bottom, float x_sheen) {
   return {c.r * sheen, c.g * sheen, c.b * sheen, 1.0F};
 }
 
-void paint_gold(Image& image, const Mask& shape, float top, float bottom, const GoldStyle& style) {
-  const int w = image.w, h = image.h;
+void paint_gold_backing(Image& image, const Mask& shape, const GoldStyle& style) {
   if (style.glow_radius > 0) {
     const Mask glow = blur(shape, style.glow_radius);
     add_light(image, glow, [](int, int) { return rgb(255, 190, 90); }, style.glow_strength);
@@ -35,18 +34,25 @@ void paint_gold(Image& image, const Mask& shape, float top, float bottom, const 
     composite(image, shadow, [](int, int) { return rgba(8, 6, 14, 1.0F); }, style.shadow_alpha);
   }
   if (style.outline > 0) composite(image, rim, [](int, int) { return rgb(44, 26, 10); });
-  const float mid_x = static_cast<float>(w) * 0.5F;
+}
+
+void paint_gold_face(Image& image, const Mask& shape, float top, float bottom, float bevel) {
+  const float mid_x = static_cast<float>(image.w) * 0.5F;
   composite(image, shape, [&](int x, int y) {
     const float sheen = std::sin((static_cast<float>(x) - mid_x) * 0.02F + static_cast<float>(y) * 0.015F);
     return gold_at(static_cast<float>(y), top, bottom, sheen);
   });
   // Bevel: light on edges facing up-left, shade on edges facing down-right.
-  const int b = std::max(1, static_cast<int>(std::lround(style.bevel)));
+  const int b = std::max(1, static_cast<int>(std::lround(bevel)));
   const Mask upper = blur(subtract(shape, shifted(shape, b, b)), 0.8F);
   const Mask lower = blur(subtract(shape, shifted(shape, -b, -b)), 0.8F);
   add_light(image, multiply(upper, shape), [](int, int) { return rgb(255, 248, 220); }, 0.55F);
   composite(image, multiply(lower, shape), [](int, int) { return rgba(70, 36, 6, 1.0F); }, 0.45F);
-  (void)h;
+}
+
+void paint_gold(Image& image, const Mask& shape, float top, float bottom, const GoldStyle& style) {
+  paint_gold_backing(image, shape, style);
+  paint_gold_face(image, shape, top, bottom, style.bevel);
 }
 
 void paint_jewel(Image& image, P c, float r, Color base, Color light) {
@@ -84,12 +90,14 @@ Mask paint_crown(Image& image, P c, float s, const GoldStyle& style) {
   band.rounded_rect(c.x - 0.86F * s, c.y + 0.14F * s, c.x + 0.86F * s, c.y + 0.44F * s, 0.06F * s);
   Path balls;
   balls.circle(at(-0.98F, -0.55F), 0.1F * s).circle(at(0.0F, -0.84F), 0.12F * s).circle(at(0.98F, -0.55F), 0.1F * s);
-  Mask shape = unite(unite(fill(body, w, h), fill(band, w, h)), fill(balls, w, h));
-  paint_gold(image, shape, c.y - 0.9F * s, c.y + 0.46F * s, style);
+  const Mask crown = unite(fill(body, w, h), fill(balls, w, h));
+  const Mask rim_band = fill(band, w, h);
+  Mask shape = unite(crown, rim_band);
+  paint_gold_backing(image, shape, style);
+  paint_gold_face(image, crown, c.y - 0.9F * s, c.y + 0.30F * s, style.bevel);
+  // The band has its own light: bright along its top, deep along its bottom.
+  paint_gold_face(image, rim_band, c.y + 0.08F * s, c.y + 0.56F * s, style.bevel);
 
-  // A darker groove between body and band, and the band's own gradient.
-  const Mask groove = fill(Path().rect(c.x - 0.84F * s, c.y + 0.13F * s, c.x + 0.84F * s, c.y + 0.17F * s), w, h);
-  composite(image, groove, [](int, int) { return rgba(90, 50, 12, 1.0F); }, 0.8F);
   // Small pearls along the rim of the body.
   for (int i = -3; i <= 3; ++i) {
     if (i == 0) continue;

@@ -25,6 +25,10 @@ struct GoldStyle {
 // Paints `shape` as gold with its outline, shadow, bevel and glow; `top` and
 // `bottom` give the gradient band.
 void paint_gold(Image& image, const Mask& shape, float top, float bottom, const GoldStyle& style);
+// The two halves of paint_gold: what lies behind the metal (glow, shadow,
+// dark rim) and the metal itself (gradient and bevel).
+void paint_gold_backing(Image& image, const Mask& shape, const GoldStyle& style);
+void paint_gold_face(Image& image, const Mask& shape, float top, float bottom, float bevel);
 
 // A faceted round jewel with a highlight.
 void paint_jewel(Image& image, P center, float radius, Color base, Color light);

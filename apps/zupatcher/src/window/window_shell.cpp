@@ -205,7 +205,7 @@ Status Shell::create_window() {
   // Shown only once it has its size and position (never in screenshot mode,
   // where it is neither activated nor given a taskbar button).
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  if (screenshot) {
+  if (screenshot || hooks_.start_unfocused) {
     glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
     glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
   }

@@ -20,6 +20,8 @@ struct FrameTiming {
 struct ShellHooks {
   // Treat the window as animated whatever its focus (screenshot mode always is).
   bool always_animate = false;
+  // Show the window without giving it the focus.
+  bool start_unfocused = false;
   // Called after every frame; rendering then waits for the GPU to finish.
   std::function<void(const FrameTiming&)> on_frame;
 };
