@@ -65,3 +65,39 @@ TEST(RepaintSchedule, AnyThreadCanAskForTheNextFrameAtOnce) {
 
 }  // namespace
 }  // namespace zu::ui
+
+#include "assets/embedded_assets.h"
+#include "window/picture.h"
+
+namespace zu::ui {
+namespace {
+
+TEST(BackgroundPicture, EmbeddedPictureDecodesPremultipliedAndJunkFailsWithTheContext) {
+  const auto picture = load_background_picture(assets::background_jpeg());
+  ASSERT_TRUE(picture.ok());
+  EXPECT_EQ(picture->width, 1672);
+  EXPECT_EQ(picture->height, 941);
+  EXPECT_EQ(picture->rgba.size(), 1672U * 941U * 4U);
+
+  const unsigned char junk[] = {0xFF, 0xD8, 0x00, 0x01, 0x02};
+  const auto failed = load_background_picture(junk);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().chain().front(), "decodificar fondo embebido");
+  EXPECT_EQ(failed.error().chain().size(), 2U);  // with the decoder's reason after it
+
+  auto translucent = Picture{1, 1, {255, 255, 255, 128}};
+  premultiply(translucent);
+  EXPECT_EQ(translucent.rgba, (std::vector<std::uint8_t>{188, 188, 188, 128}));
+}
+
+TEST(Icon, EmbeddedIconIs256SquareRgba) {
+  const auto icon = decode_picture(assets::icon_png());
+  ASSERT_TRUE(icon.ok());
+  EXPECT_EQ(icon->width, 256);
+  EXPECT_EQ(icon->height, 256);
+  EXPECT_EQ(icon->rgba[3], 0);                       // transparent outside the rounded square
+  EXPECT_EQ(icon->rgba[(128 * 256 + 128) * 4 + 3], 255);
+}
+
+}  // namespace
+}  // namespace zu::ui

@@ -36,3 +36,15 @@ void premultiply(Picture& picture) {
 }
 
 }  // namespace zu::ui
+
+namespace zu::ui {
+
+Result<Picture> load_background_picture(std::span<const unsigned char> bytes) {
+  auto decoded = decode_picture(bytes);
+  if (!decoded) return std::move(decoded).error().context("decodificar fondo embebido");
+  Picture picture = std::move(decoded).value();
+  premultiply(picture);
+  return picture;
+}
+
+}  // namespace zu::ui

@@ -245,10 +245,7 @@ Status Shell::set_up_toolkit() {
 }
 
 Status Shell::load_background() {
-  auto decoded = decode_picture(assets::background_jpeg());
-  if (!decoded) return std::move(decoded).error().context("decodificar fondo embebido");
-  Picture picture = std::move(decoded).value();
-  premultiply(picture);
+  ZU_TRY_ASSIGN(const Picture picture, load_background_picture(assets::background_jpeg()));
   background_texture_ = GlTexture(picture);
   background_ = {reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(background_texture_.id())), picture.width,
                  picture.height};
