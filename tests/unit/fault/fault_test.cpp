@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <thread>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -96,6 +98,25 @@ TEST(ErrorBox, HookIsReplacedAndRestored) {
   ASSERT_EQ(seen.size(), 1U);
   EXPECT_EQ(seen[0], "outer: inner");
   EXPECT_TRUE(static_cast<bool>(mine));
+}
+
+}  // namespace
+}  // namespace zu::app
+
+namespace zu::app {
+namespace {
+
+TEST(InternalFaultDeathTest, AnExceptionEscapingAnyThreadShowsTheBoxAndEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        install_fault_hook();
+        // The box writes to standard error here so the parent can read it.
+        platform::set_error_box_hook([](std::string_view text) { std::fprintf(stderr, "BOX[%.*s]", static_cast<int>(text.size()), text.data()); });
+        std::thread([] { ZU_ASSERT(false, "escaped"); }).join();
+      },
+      ::testing::ExitedWithCode(internal_fault_exit_status),
+      "BOX\\[Error interno del patcher:\n.*fault_test.cpp:[0-9]+:[0-9]+\nescaped\\]");
 }
 
 }  // namespace

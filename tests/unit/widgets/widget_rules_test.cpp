@@ -163,6 +163,9 @@ TEST(Fonts, EmSizesBecomeToolkitSizesThroughTheFontsOwnMetrics) {
   EXPECT_EQ(cinzel->units_per_em, 1000);
   const unsigned char junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
   EXPECT_FALSE(read_font_metrics(junk).has_value());
+  // A directory that points past the end of the bytes is refused before it is read.
+  std::vector<unsigned char> cut(assets::dejavu_sans_ttf().begin(), assets::dejavu_sans_ttf().begin() + 4096);
+  EXPECT_FALSE(read_font_metrics(cut).has_value());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <stb_truetype.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "assets/embedded_assets.h"
@@ -38,13 +39,31 @@ ImFont* add_font(ImFontAtlas& atlas, const FontFile& file, float em, bool merge)
   return atlas.AddFontFromMemoryTTF(bytes, static_cast<int>(file.data.size()), size, &config, glyph_ranges);
 }
 
+std::uint32_t read_u32(std::span<const unsigned char> b, std::size_t at) {
+  return (std::uint32_t{b[at]} << 24U) | (std::uint32_t{b[at + 1]} << 16U) | (std::uint32_t{b[at + 2]} << 8U) |
+         std::uint32_t{b[at + 3]};
+}
+
+// The font reader trusts the file's table directory; check that the
+// directory and every table it lists lie inside the bytes first.
+bool plausible_font_file(std::span<const unsigned char> ttf) {
+  if (ttf.size() < 12) return false;
+  const std::size_t tables = (std::size_t{ttf[4]} << 8U) | ttf[5];
+  if (tables == 0 || 12 + 16 * tables > ttf.size()) return false;
+  for (std::size_t i = 0; i < tables; ++i) {
+    const std::size_t entry = 12 + 16 * i;
+    const std::uint64_t offset = read_u32(ttf, entry + 8);
+    const std::uint64_t length = read_u32(ttf, entry + 12);
+    if (offset + length > ttf.size()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<FontMetrics> read_font_metrics(std::span<const unsigned char> ttf) {
   stbtt_fontinfo info;
-  if (ttf.empty() || stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0)) == 0) {
-    return std::nullopt;
-  }
+  if (!plausible_font_file(ttf) || stbtt_InitFont(&info, ttf.data(), 0) == 0) return std::nullopt;
   int ascent = 0;
   int descent = 0;
   int gap = 0;

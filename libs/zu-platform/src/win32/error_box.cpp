@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <string>
+#include <system_error>
 
 #include "../common/error_box_native.h"
 #include "wide.h"
