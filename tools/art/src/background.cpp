@@ -144,6 +144,7 @@ struct Tower {
   float roof;     // roof height
   float depth;    // 0 near … 1 lost in the haze
   bool banner = false;
+  bool gold_roof = false;
 };
 
 Color stone(float x, float y, const Tower& t) {
@@ -169,6 +170,14 @@ Color stone(float x, float y, const Tower& t) {
 Color roof_color(float x, float y, const Tower& t) {
   const float u = (x - (t.cx - t.width * 0.62F)) / (t.width * 1.24F);
   const float v = (y - (t.top - t.roof)) / t.roof;
+  if (t.gold_roof) {
+    // Gilded: bright where the light glances off the right flank.
+    Color c = gold_at(y, t.top - t.roof * 1.2F, t.top + t.roof * 0.4F, 0) * (0.95F + 0.5F * smoothstep(0.5F, 0.95F, u));
+    const float seam = std::fmod(std::abs(x - t.cx) * 1.2F + y * 0.2F, 7.0F) < 1.0F ? 0.85F : 1.0F;
+    c = mix(c * seam, haze_at(x, y), t.depth * 0.8F);
+    c.a = 1.0F;
+    return c;
+  }
   Color c = mix(rgb(38, 86, 182), rgb(18, 40, 104), v * 0.6F);
   // Glancing light on the right flank, a slate pattern.
   c = c + rgb(120, 170, 255) * (smoothstep(0.62F, 0.95F, u) * 0.45F);
@@ -356,6 +365,33 @@ void paint_plateau(Image& img, float x0, float x1, float top, float bottom, floa
     c.a = 1.0F;
     return c;
   });
+  // Copses of trees along the foot of the walls and down the slopes: each a
+  // cluster of small crowns, dark below and lit on top.
+  Path trees;
+  for (int k = 0; k < 16; ++k) {
+    const float u = hash01(seed * 131U + static_cast<std::uint32_t>(k) * 7919U);
+    const float cx = x0 + u * (x1 - x0);
+    const float edge = std::abs(u * 2 - 1);
+    const float cy = top + 8 + std::pow(edge, 4.0F) * (bottom - top) * 0.6F +
+                     hash01(seed * 137U + static_cast<std::uint32_t>(k) * 104729U) * (bottom - top) * 0.25F;
+    for (int i = 0; i < 14; ++i) {
+      const std::uint32_t h = seed * 139U + static_cast<std::uint32_t>(k * 31 + i) * 15485863U;
+      const float dx = (hash01(h) - 0.5F) * 30, dy = (hash01(h + 1) - 0.5F) * 8;
+      const float r = 2.5F + 2.5F * hash01(h + 2);
+      trees.ellipse({cx + dx, cy + dy - r * 0.5F}, r, r * 1.2F);
+    }
+  }
+  const Mask canopy = multiply(fill(trees, W, H), m);
+  composite(img, canopy, [&](int x, int y) {
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    const float leaf = fbm(fx * 0.3F, fy * 0.3F, 2, seed + 17);
+    Color c = mix(rgb(22, 46, 36), rgb(70, 104, 62), leaf);
+    c = mix(c, haze_at(fx, fy), depth * 0.9F);
+    c.a = 1.0F;
+    return c;
+  });
+  const Mask lit_tops = multiply(blur(subtract(canopy, shifted(canopy, -1, 2)), 0.6F), canopy);
+  add_light(img, lit_tops, [](int, int) { return rgb(200, 190, 120); }, 0.35F);
 }
 
 // Rolling wooded hills between the mountains and the city.
@@ -675,30 +711,31 @@ Image make_background(const std::string& title_font) {
   paint_plateau(img, 0.07F * Wf, 0.27F * Wf, 0.585F * Hf, 0.66F * Hf, 0.5F, 21);
   paint_city(img,
              {{0.10F * Wf, 10, 0.595F * Hf, 0.525F * Hf, 24, 0.52F}, {0.14F * Wf, 13, 0.595F * Hf, 0.48F * Hf, 32, 0.5F, true},
-              {0.185F * Wf, 11, 0.595F * Hf, 0.51F * Hf, 26, 0.52F}, {0.23F * Wf, 9, 0.595F * Hf, 0.535F * Hf, 20, 0.54F}},
+              {0.185F * Wf, 11, 0.595F * Hf, 0.51F * Hf, 26, 0.52F, false, true}, {0.23F * Wf, 9, 0.595F * Hf, 0.535F * Hf, 20, 0.54F}},
              0.60F * Hf, 0.57F * Hf, 0.52F);
+  paint_mist(img, 0.655F * Hf, 9, 0.45F);
   paint_hills(img, 0.70F * Hf, 0.06F * Hf, 57, 0.34F);
   paint_lake(img, 0.735F * Hf, 0.86F * Hf);
   // The great city: the citadel on its hill with the tallest spire.
-  paint_plateau(img, 0.32F * Wf, 0.86F * Wf, 0.655F * Hf, 0.76F * Hf, 0.16F, 33);
+  paint_plateau(img, 0.32F * Wf, 0.86F * Wf, 0.655F * Hf, 0.76F * Hf, 0.06F, 33);
   paint_city(img,
              {{0.355F * Wf, 18, 0.665F * Hf, 0.565F * Hf, 40, 0.26F},
               {0.39F * Wf, 24, 0.665F * Hf, 0.505F * Hf, 58, 0.24F, true},
-              {0.43F * Wf, 20, 0.665F * Hf, 0.535F * Hf, 44, 0.25F},
+              {0.43F * Wf, 20, 0.665F * Hf, 0.535F * Hf, 44, 0.25F, false, true},
               {0.565F * Wf, 22, 0.665F * Hf, 0.515F * Hf, 54, 0.24F},
               {0.61F * Wf, 30, 0.665F * Hf, 0.46F * Hf, 80, 0.2F, true},
-              {0.655F * Wf, 20, 0.665F * Hf, 0.525F * Hf, 48, 0.24F},
+              {0.655F * Wf, 20, 0.665F * Hf, 0.525F * Hf, 48, 0.24F, false, true},
               {0.705F * Wf, 26, 0.665F * Hf, 0.505F * Hf, 60, 0.22F, true},
               {0.76F * Wf, 16, 0.665F * Hf, 0.565F * Hf, 36, 0.26F},
-              {0.815F * Wf, 20, 0.665F * Hf, 0.545F * Hf, 44, 0.28F}},
+              {0.815F * Wf, 20, 0.665F * Hf, 0.545F * Hf, 44, 0.28F, false, true}},
              0.67F * Hf, 0.605F * Hf, 0.25F);
   paint_hall(img, 0.445F * Wf, 0.57F * Wf, 0.70F * Hf, 0.565F * Hf, 0.515F * Hf, 0.14F);
   // The keep: broad, with the highest spire, in front of the rest.
   paint_city(img,
-             {{0.465F * Wf, 34, 0.705F * Hf, 0.495F * Hf, 74, 0.1F}, {0.505F * Wf, 46, 0.705F * Hf, 0.405F * Hf, 124, 0.06F, true},
-              {0.548F * Wf, 32, 0.705F * Hf, 0.505F * Hf, 70, 0.1F}},
+             {{0.465F * Wf, 34, 0.705F * Hf, 0.495F * Hf, 74, 0.1F, false, true}, {0.505F * Wf, 46, 0.705F * Hf, 0.405F * Hf, 124, 0.06F, true},
+              {0.548F * Wf, 32, 0.705F * Hf, 0.505F * Hf, 70, 0.1F, false, true}},
              0.71F * Hf, 0.585F * Hf, 0.1F);
-  paint_mist(img, 0.75F * Hf, 12, 0.38F);
+  paint_mist(img, 0.757F * Hf, 11, 0.42F);
   paint_ledge(img);
   paint_adventurers(img);
   paint_logo(img, title_font);

@@ -239,9 +239,11 @@ class ShowcaseApp final : public WindowApp {
     p.end_premultiplied();
     p.list()->AddText(detail_font, detail_font->FontSize, {header.left + 72, text_top + title_size.y + 3},
                       pack(theme::parchment), look.detail, nullptr, wrap);
+    const float badge_width = status_badge_width(env.fonts, look.badge_text);
     const Rect badge = look.category == StatusCategory::problem
-                           ? Rect{header.right - 12 - 104, header.top + 10, header.right - 12, header.top + 34}
-                           : Rect::from_center_size({header.right - 12 - 52, header.center().y}, {104, 24});
+                           ? Rect{header.right - 12 - badge_width, header.top + 10, header.right - 12, header.top + 34}
+                           : Rect{header.right - 12 - badge_width, header.center().y - 12, header.right - 12,
+                                  header.center().y + 12};
     status_badge(p, env, badge, look.badge, look.badge_text);
 
     ImGui::SetCursorScreenPos({content.left, header.bottom + gap - 16 + 2});

@@ -1,9 +1,15 @@
+#include <algorithm>
 #include <cmath>
 
 #include "widgets/fonts.h"
 #include "widgets/widgets.h"
 
 namespace zu::ui {
+
+float status_badge_width(const FontSet& fonts, std::string_view text) {
+  const float text_width = Painter::text_size(fonts.get(FontFamily::proportional, 12.5F), text).x;
+  return std::max(104.0F, std::ceil(24.0F + text_width + 10.0F));
+}
 
 void status_badge(Painter& p, const UiEnv& env, const Rect& rect, BadgeKind kind, std::string_view text) {
   if (kind == BadgeKind::disabled) return;

@@ -30,6 +30,9 @@ void dialog_title(const UiEnv& env, std::string_view text);
 void progress_bar(const UiEnv& env, float width, float fraction, bool shimmer);
 
 // Painted into a given rect.
+// The badge's width: normally 104, wider when its text needs more room
+// (the text starts 24 px in and keeps 10 px clear of the right end).
+float status_badge_width(const FontSet& fonts, std::string_view text);
 void status_badge(Painter& painter, const UiEnv& env, const Rect& rect, BadgeKind kind, std::string_view text);
 void panel_frame(Painter& painter, const Rect& rect);
 void inset_panel(Painter& painter, const Rect& rect, float cut);
