@@ -53,7 +53,6 @@ class Driver final : public zu::ui::WindowApp {
   }
   void on_exit(const zu::ui::ExitInfo& /*info*/) override {}  // the showcase would save settings
 
-
  private:
   std::unique_ptr<zu::ui::WindowApp> inner_;
   bool continuous_;
@@ -107,7 +106,8 @@ Medians measure_frames(bool showcase, int frames) {
           if (!made) return std::move(made).error();
           inner = std::move(made).value();
         }
-        return std::unique_ptr<zu::ui::WindowApp>(std::make_unique<Driver>(std::move(inner), true, frames, 600s, counts));
+        return std::unique_ptr<zu::ui::WindowApp>(
+            std::make_unique<Driver>(std::move(inner), true, frames, 600s, counts));
       },
       hooks);
   if (!status) {
@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
   std::printf("animated main screen, median of %d frames: %.2f ms CPU, %.2f ms in all\n", frames - 10,
               main_screen.cpu_ms, main_screen.total_ms);
   std::printf("clear-only frame (peer):              %.2f ms CPU, %.2f ms in all\n", empty.cpu_ms, empty.total_ms);
-  std::printf("ratio (main screen / clear-only, in all): %.2f\n", main_screen.total_ms / std::max(empty.total_ms, 1e-6));
+  std::printf("ratio (main screen / clear-only, in all): %.2f\n",
+              main_screen.total_ms / std::max(empty.total_ms, 1e-6));
 
   const Counts idle = idle_frames(10s);
   std::printf("unfocused idle window: %d frames in 10 s (target about 20; ratio %.2f)%s\n", idle.frames,

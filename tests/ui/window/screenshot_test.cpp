@@ -60,7 +60,8 @@ struct LauncherRun {
 
 // The launcher with ZUPATCHER_SHOT (when given) and the state, a private
 // LOCALAPPDATA, on a virtual 1920 × 1080 screen with an alpha channel.
-LauncherRun run_launcher(const std::optional<std::string>& shot, const std::string& state, const fs::path& local_app_data) {
+LauncherRun run_launcher(const std::optional<std::string>& shot, const std::string& state,
+                         const fs::path& local_app_data) {
   const fs::path err = local_app_data / "stderr.txt";
   std::string env = "LOCALAPPDATA=" + quoted(local_app_data.string()) + " ZUPATCHER_SHOT_STATE=" + quoted(state);
   if (shot) env += " ZUPATCHER_SHOT=" + quoted(*shot);
@@ -182,7 +183,8 @@ TEST(Screenshot, OtherFormatsByExtensionAndTheSettingsFileIsLeftAlone) {
   zu::test::TempDir home;
   const fs::path settings = home / "cobalt-reach-zu" / "zupatcher" / "launcher.json";
   fs::create_directories(settings.parent_path());
-  const std::string saved = "{\n  \"lang\": \"en\",\n  \"particles\": false,\n  \"window_pos\": [\n    120.0,\n    80.0\n  ]\n}";
+  const std::string saved =
+      "{\n  \"lang\": \"en\",\n  \"particles\": false,\n  \"window_pos\": [\n    120.0,\n    80.0\n  ]\n}";
   zu::test::write_file(settings, saved);
   for (const char* name : {"shot.jpg", "shot.bmp"}) {
     const fs::path path = home / name;

@@ -97,7 +97,8 @@ TEST(WindowProcess, AWorkerWakesAnIdleWindowAndLateWakeUpsAreHarmless) {
   std::chrono::steady_clock::duration woke{};
   std::thread worker;
   const auto now_ns = [] {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
   };
   const auto status = run(options(std::nullopt), [&](zu::ui::FrameContext& ctx, int frame) {
     if (frame == 1) {

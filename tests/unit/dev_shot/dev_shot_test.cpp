@@ -27,9 +27,15 @@ TEST(PictureFile, FormatComesFromTheExtension) {
     std::optional<PictureFormat> want;
   };
   const Case cases[] = {
-      {"shot.png", PictureFormat::png}, {"dir/SHOT.PNG", PictureFormat::png}, {"a.jpg", PictureFormat::jpeg},
-      {"a.jpeg", PictureFormat::jpeg},  {"a.bmp", PictureFormat::bmp},        {"a.gif", std::nullopt},
-      {"png", std::nullopt},            {"", std::nullopt},                   {"a.png.txt", std::nullopt},
+      {"shot.png", PictureFormat::png},
+      {"dir/SHOT.PNG", PictureFormat::png},
+      {"a.jpg", PictureFormat::jpeg},
+      {"a.jpeg", PictureFormat::jpeg},
+      {"a.bmp", PictureFormat::bmp},
+      {"a.gif", std::nullopt},
+      {"png", std::nullopt},
+      {"", std::nullopt},
+      {"a.png.txt", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(picture_format_for(c.path), c.want) << c.path;
 }

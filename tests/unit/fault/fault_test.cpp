@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
-#include <thread>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fault/fault_report.h"
@@ -112,7 +112,9 @@ TEST(InternalFaultDeathTest, AnExceptionEscapingAnyThreadShowsTheBoxAndEndsThePr
       {
         install_fault_hook();
         // The box writes to standard error here so the parent can read it.
-        platform::set_error_box_hook([](std::string_view text) { std::fprintf(stderr, "BOX[%.*s]", static_cast<int>(text.size()), text.data()); });
+        platform::set_error_box_hook([](std::string_view text) {
+          std::fprintf(stderr, "BOX[%.*s]", static_cast<int>(text.size()), text.data());
+        });
         std::thread([] { ZU_ASSERT(false, "escaped"); }).join();
       },
       ::testing::ExitedWithCode(internal_fault_exit_status),

@@ -11,12 +11,12 @@ TEST(BackgroundRows, FortyOneRegularRowsPlusTheTwoCutRowsUnlessTheyCoincide) {
     std::size_t rows;
   };
   const Case cases[] = {
-      {{0, 0, 860, 600}, 43},      // 26 and 574 fall between rows 15 px apart
-      {{0, 0, 1280, 1040}, 41},    // rows 26 px apart: both cut rows coincide with regular rows
-      {{0, 0, 1280, 1040.2F}, 41}, // within 0.01 still counts as the same row
-      {{0, 0, 1280, 1041}, 43},    // 0.025 apart: kept
-      {{10, 20, 870, 540}, 41},    // 13 px apart, offset window
-      {{0, 0, 400, 52}, 41},       // both cut rows are the middle row
+      {{0, 0, 860, 600}, 43},       // 26 and 574 fall between rows 15 px apart
+      {{0, 0, 1280, 1040}, 41},     // rows 26 px apart: both cut rows coincide with regular rows
+      {{0, 0, 1280, 1040.2F}, 41},  // within 0.01 still counts as the same row
+      {{0, 0, 1280, 1041}, 43},     // 0.025 apart: kept
+      {{10, 20, 870, 540}, 41},     // 13 px apart, offset window
+      {{0, 0, 400, 52}, 41},        // both cut rows are the middle row
   };
   for (const auto& c : cases) {
     const auto rows = background_rows(c.window);
@@ -47,12 +47,12 @@ TEST(BackgroundShape, TintDarkensTheTopSlightlyAndTheBottomHalfProgressively) {
     std::uint8_t grey;
   };
   const Case cases[] = {
-      {0, 178},     // 30 % darker at the very top
-      {70, 216},    // half way through the top 14 %
-      {140, 255},   // untouched from there…
-      {500, 255},   // …to the middle
-      {750, 185},   // 0.72 · 0.5^1.4 darker
-      {1000, 71},   // 72 % darker at the bottom
+      {0, 178},    // 30 % darker at the very top
+      {70, 216},   // half way through the top 14 %
+      {140, 255},  // untouched from there…
+      {500, 255},  // …to the middle
+      {750, 185},  // 0.72 · 0.5^1.4 darker
+      {1000, 71},  // 72 % darker at the bottom
   };
   for (const auto& c : cases) EXPECT_EQ(background_tint(w, c.y), c.grey) << c.y;
 }

@@ -21,11 +21,11 @@ TEST(WindowFrame, ThreeOutlinesWithTheirInsetsAndCuts) {
 
 TEST(WindowFrame, CutsShrinkWithAVerySmallWindowButNeverBelowZero) {
   const auto small = window_frame_outlines({0, 0, 30, 20});
-  EXPECT_FLOAT_EQ(small[0].cut, 9);   // 28 × 18 inset rect
+  EXPECT_FLOAT_EQ(small[0].cut, 9);  // 28 × 18 inset rect
   EXPECT_FLOAT_EQ(small[1].cut, 6.5F);
-  EXPECT_FLOAT_EQ(small[2].cut, 2);   // 14 × 4
+  EXPECT_FLOAT_EQ(small[2].cut, 2);  // 14 × 4
   const auto tiny = window_frame_outlines({0, 0, 10, 10});
-  EXPECT_FLOAT_EQ(tiny[2].cut, 0);    // the inset rect is inverted
+  EXPECT_FLOAT_EQ(tiny[2].cut, 0);  // the inset rect is inverted
 }
 
 TEST(WindowFrame, CornersAndGemsSitOnTheCutCorners) {
@@ -49,7 +49,7 @@ TEST(CornerOrnament, CurlsRunBackAlongTheArmAndBulgeInwards) {
   EXPECT_NEAR(a.curls[0][4].y, 4.0F, 1e-4);   // …bulging 4 px into the window
   EXPECT_NEAR(a.curls[0][8].x, 35.0F, 1e-4);
   EXPECT_NEAR(a.curls[0][8].y, 0.0F, 1e-4);
-  EXPECT_NEAR(a.curls[1][4].x, 4.0F, 1e-4);   // the vertical arm bulges sideways
+  EXPECT_NEAR(a.curls[1][4].x, 4.0F, 1e-4);  // the vertical arm bulges sideways
   EXPECT_NEAR(a.curls[1][4].y, 37.5F, 1e-4);
   EXPECT_EQ(a.gem, (Vec2{7, 7}));
   // Mirrored into the bottom-right corner.
@@ -82,7 +82,7 @@ TEST(StatusMedallion, AccentsHalosAndTheSpinningArc) {
   EXPECT_NEAR(arc[0].x, 10.56F, 1e-4);
   EXPECT_NEAR(arc[0].y, 0, 1e-4);
   EXPECT_NEAR(std::atan2(arc[20].y, arc[20].x), 20 * 0.21991149F - 2 * 3.14159265F, 1e-4);  // 252° round
-  const auto later = medallion_arc({0, 0}, 0.25F);  // θ₀ = 1 rad
+  const auto later = medallion_arc({0, 0}, 0.25F);                                          // θ₀ = 1 rad
   EXPECT_NEAR(later[0].x, 10.56F * std::cos(1.0F), 1e-4);
 }
 

@@ -21,7 +21,8 @@ TEST(Motes, MoteZeroSitsMidWayAtTimeZero) {
 TEST(Motes, RiseAtTheirOwnSpeedAndWrapToTheBottom) {
   for (int n = 0; n < mote_count; ++n) {
     const float h = std::sin(12.9898F * static_cast<float>(n)) * 43758.547F;
-    const float speed = 10 + 22 * std::abs(0.5F + 0.5F * std::sin(1.3F * h) - std::trunc(0.5F + 0.5F * std::sin(1.3F * h)));
+    const float speed =
+        10 + 22 * std::abs(0.5F + 0.5F * std::sin(1.3F * h) - std::trunc(0.5F + 0.5F * std::sin(1.3F * h)));
     const float period = 734 / speed;
     const Mote a = mote(n, window, 3);
     const Mote b = mote(n, window, 3 + 0.1F);
@@ -54,9 +55,9 @@ TEST(Motes, AMoteLeavingTheTopComesBackAtTheBottomWithTheSameBaseX) {
   }
   const Mote before = mote(n, window, t - 0.01F);
   const Mote after = mote(n, window, t);
-  EXPECT_LT(before.center.y, 0);        // near 7 px above the top
-  EXPECT_GT(after.center.y, 720);       // restarting 7 px below the bottom
-  EXPECT_LT(after.alpha, 10);           // faded out at both ends of the travel
+  EXPECT_LT(before.center.y, 0);   // near 7 px above the top
+  EXPECT_GT(after.center.y, 720);  // restarting 7 px below the bottom
+  EXPECT_LT(after.alpha, 10);      // faded out at both ends of the travel
   // Same x formula: only the slow sway moved it.
   EXPECT_NEAR(after.center.x, before.center.x, 14 * 0.6F * 0.011F + 1e-3F);
 }

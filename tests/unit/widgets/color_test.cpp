@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "widgets/color.h"
+
+#include <gtest/gtest.h>
 
 namespace zu::ui {
 namespace {
@@ -10,8 +10,8 @@ TEST(StraightToPremultiplied, ScalesInLinearLightAndKeepsTheEnds) {
     Rgba in, want;
   };
   const Case cases[] = {
-      {{200, 100, 50, 0}, {0, 0, 0, 0}},            // alpha 0: fully transparent
-      {{200, 100, 50, 255}, {200, 100, 50, 255}},   // opaque: unchanged
+      {{200, 100, 50, 0}, {0, 0, 0, 0}},             // alpha 0: fully transparent
+      {{200, 100, 50, 255}, {200, 100, 50, 255}},    // opaque: unchanged
       {{255, 255, 255, 128}, {188, 188, 188, 128}},  // half white: brighter than 128, as in linear light
       {{255, 255, 255, 110}, {175, 175, 175, 110}},
       {{200, 100, 50, 64}, {106, 50, 22, 64}},

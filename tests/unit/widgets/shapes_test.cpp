@@ -10,7 +10,8 @@ namespace {
 
 TEST(ChamferedRect, CutsEachCornerAt45DegreesClockwiseFromTheTopLeft) {
   const auto p = chamfered_rect({10, 20, 110, 60}, 10);
-  const std::array<Vec2, 8> want = {{{20, 20}, {100, 20}, {110, 30}, {110, 50}, {100, 60}, {20, 60}, {10, 50}, {10, 30}}};
+  const std::array<Vec2, 8> want = {
+      {{20, 20}, {100, 20}, {110, 30}, {110, 50}, {100, 60}, {20, 60}, {10, 50}, {10, 30}}};
   EXPECT_EQ(p, want);
 }
 
@@ -21,12 +22,10 @@ TEST(ChamferedRect, CutIsLimitedByHalfTheSizeAndNeverNegative) {
     float want;
   };
   const Case cases[] = {
-      {{0, 0, 200, 36}, 7, 7},    // a 36-px button keeps its cut of 7
-      {{0, 0, 200, 10}, 7, 5},    // a 10-px-high rect limits every cut to 5
-      {{0, 0, 200, 10}, 10, 5},
-      {{0, 0, 8, 100}, 14, 4},    // by width too
-      {{0, 0, 100, 100}, -3, 0},
-      {{0, 0, -6, 10}, 5, 0},     // an inverted rect: no cut at all
+      {{0, 0, 200, 36}, 7, 7},                             // a 36-px button keeps its cut of 7
+      {{0, 0, 200, 10}, 7, 5},                             // a 10-px-high rect limits every cut to 5
+      {{0, 0, 200, 10}, 10, 5},  {{0, 0, 8, 100}, 14, 4},  // by width too
+      {{0, 0, 100, 100}, -3, 0}, {{0, 0, -6, 10}, 5, 0},   // an inverted rect: no cut at all
   };
   for (const auto& c : cases) EXPECT_FLOAT_EQ(chamfer_cut(c.rect, c.c), c.want) << c.rect.height() << " " << c.c;
   // With no cut the corners repeat: the octagon is the rect.

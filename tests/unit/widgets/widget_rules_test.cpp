@@ -2,12 +2,12 @@
 
 #include <numbers>
 
+#include "assets/embedded_assets.h"
 #include "widgets/badge_rules.h"
 #include "widgets/button_rules.h"
 #include "widgets/fonts.h"
 #include "widgets/hover_anim.h"
 #include "widgets/progress_rules.h"
-#include "assets/embedded_assets.h"
 
 namespace zu::ui {
 namespace {

@@ -95,7 +95,7 @@ TEST(Icon, EmbeddedIconIs256SquareRgba) {
   ASSERT_TRUE(icon.ok());
   EXPECT_EQ(icon->width, 256);
   EXPECT_EQ(icon->height, 256);
-  EXPECT_EQ(icon->rgba[3], 0);                       // transparent outside the rounded square
+  EXPECT_EQ(icon->rgba[3], 0);  // transparent outside the rounded square
   EXPECT_EQ(icon->rgba[(128 * 256 + 128) * 4 + 3], 255);
 }
 

@@ -137,12 +137,12 @@ void paint_range(Image& img, float base, float amplitude, float freq, std::uint3
 }
 
 struct Tower {
-  float cx;       // centre
-  float width;    // of the body
-  float base;     // ground line (bottom of the body)
-  float top;      // where the roof starts
-  float roof;     // roof height
-  float depth;    // 0 near … 1 lost in the haze
+  float cx;     // centre
+  float width;  // of the body
+  float base;   // ground line (bottom of the body)
+  float top;    // where the roof starts
+  float roof;   // roof height
+  float depth;  // 0 near … 1 lost in the haze
   bool banner = false;
   bool gold_roof = false;
 };
@@ -228,9 +228,13 @@ void paint_tower(Image& img, const Tower& t) {
   // Gold finial: a thin spike with a ball.
   const float fh = t.roof * 0.22F + 4;
   const float fw = std::max(1.0F, t.width * 0.05F);
-  const Mask finial = unite(fill(Path().polygon({{t.cx - fw, t.top - t.roof + 1}, {t.cx, t.top - t.roof - fh}, {t.cx + fw, t.top - t.roof + 1}}), W, H),
-                            fill(Path().circle({t.cx, t.top - t.roof - fh * 0.45F}, fw * 1.6F), W, H));
-  composite(img, finial, [&](int x, int y) { return gold_trim(static_cast<float>(x), static_cast<float>(y), t.depth * 0.8F); });
+  const Mask finial =
+      unite(fill(Path().polygon(
+                     {{t.cx - fw, t.top - t.roof + 1}, {t.cx, t.top - t.roof - fh}, {t.cx + fw, t.top - t.roof + 1}}),
+                 W, H),
+            fill(Path().circle({t.cx, t.top - t.roof - fh * 0.45F}, fw * 1.6F), W, H));
+  composite(img, finial,
+            [&](int x, int y) { return gold_trim(static_cast<float>(x), static_cast<float>(y), t.depth * 0.8F); });
   if (t.banner) {
     const float by = t.top - t.roof - fh * 0.8F;
     const float bl = t.width * 0.9F;
@@ -256,7 +260,9 @@ void paint_wall(Image& img, float x0, float x1, float base, float top, float dep
   wall.move_to({x0, base}).line_to({x0, top});
   const float merlon = std::max(4.0F, (top - base) * -0.18F);
   for (float x = x0; x < x1; x += merlon * 2) {
-    wall.line_to({x, top - merlon}).line_to({std::min(x + merlon, x1), top - merlon}).line_to({std::min(x + merlon, x1), top});
+    wall.line_to({x, top - merlon})
+        .line_to({std::min(x + merlon, x1), top - merlon})
+        .line_to({std::min(x + merlon, x1), top});
     wall.line_to({std::min(x + 2 * merlon, x1), top});
   }
   wall.line_to({x1, base}).close();
@@ -290,7 +296,8 @@ void paint_houses(Image& img, float x0, float x1, float wall_top, float depth, s
     });
     const Mask roof = fill(Path().polygon({{x - 2, eave + 1}, {x + w * 0.5F, ridge}, {x + w + 2, eave + 1}}), W, H);
     const Tower proxy{x + w * 0.5F, w * 0.8F, base, eave, eave - ridge, depth * 0.9F};
-    composite(img, roof, [&](int px, int py) { return roof_color(static_cast<float>(px), static_cast<float>(py), proxy); });
+    composite(img, roof,
+              [&](int px, int py) { return roof_color(static_cast<float>(px), static_cast<float>(py), proxy); });
     x += w + 2 + 10 * hash01(seed + static_cast<std::uint32_t>(i) * 91U);
     ++i;
   }
@@ -310,7 +317,8 @@ void paint_hall(Image& img, float x0, float x1, float base, float eave, float ri
       return c;
     });
   }
-  const Mask roof = fill(Path().polygon({{x0 - 6, eave + 2}, {x0 + 16, ridge}, {x1 - 16, ridge}, {x1 + 6, eave + 2}}), W, H);
+  const Mask roof =
+      fill(Path().polygon({{x0 - 6, eave + 2}, {x0 + 16, ridge}, {x1 - 16, ridge}, {x1 + 6, eave + 2}}), W, H);
   composite(img, roof, [&](int x, int y) {
     const Tower r{(x0 + x1) / 2, (x1 - x0) * 0.8F, base, eave, eave - ridge, depth};
     return roof_color(static_cast<float>(x), static_cast<float>(y), r);
@@ -391,7 +399,8 @@ void paint_plateau(Image& img, float x0, float x1, float top, float bottom, floa
     return c;
   });
   const Mask lit_tops = multiply(blur(subtract(canopy, shifted(canopy, -1, 2)), 0.6F), canopy);
-  add_light(img, lit_tops, [](int, int) { return rgb(200, 190, 120); }, 0.35F);
+  add_light(
+      img, lit_tops, [](int, int) { return rgb(200, 190, 120); }, 0.35F);
 }
 
 // Rolling wooded hills between the mountains and the city.
@@ -435,7 +444,8 @@ void paint_lake(Image& img, float top, float bottom) {
 
 // A band of low mist that separates the planes of depth.
 void paint_mist(Image& img, float y, float thickness, float strength) {
-  for (int yy = std::max(0, static_cast<int>(y - thickness * 2)); yy < std::min(H, static_cast<int>(y + thickness * 2)); ++yy) {
+  for (int yy = std::max(0, static_cast<int>(y - thickness * 2)); yy < std::min(H, static_cast<int>(y + thickness * 2));
+       ++yy) {
     for (int x = 0; x < W; ++x) {
       const float fx = static_cast<float>(x), fy = static_cast<float>(yy);
       const float d = (fy - y) / thickness;
@@ -486,7 +496,8 @@ void paint_ledge(Image& img) {
   composite(img, blades, [](int, int) { return rgb(34, 40, 38); });
   const Mask all = unite(m, blades);
   const Mask rim = blur(subtract(all, shifted(all, -1, 3)), 1.0F);
-  add_light(img, rim, [](int, int) { return rgb(255, 200, 130); }, 0.9F);
+  add_light(
+      img, rim, [](int, int) { return rgb(255, 200, 130); }, 0.9F);
 }
 
 // Silhouette pieces for the adventurers, each filled and united.
@@ -525,16 +536,18 @@ void paint_adventurers(Image& img) {
         .quad_to({x - 40, g - 86}, {x - 40, g - 132})
         .close();
     people.push_back(figure({
-        Path().ellipse({x + 2, g - 166}, 11, 13),                                             // helm
-        Path().move_to({x + 4, g - 178}).quad_to({x - 6, g - 196}, {x - 30, g - 186}).quad_to({x - 12, g - 184}, {x - 6, g - 168}).close(),  // plume
-        Path().polygon({{x - 22, g - 154}, {x + 26, g - 154}, {x + 20, g - 84}, {x - 16, g - 84}}),  // torso
-        Path().ellipse({x - 20, g - 150}, 12, 8), Path().ellipse({x + 24, g - 150}, 12, 8),   // pauldrons
-        cape, shield,
-        limb({x - 8, g - 88}, {x - 14, g - 2}, 9, 7),                                         // legs
-        limb({x + 12, g - 88}, {x + 22, g - 2}, 9, 7),
-        limb({x + 26, g - 148}, {x + 48, g - 182}, 6, 5),                                     // sword arm
-        limb({x + 48, g - 182}, {x + 82, g - 300}, 3.0F, 0.8F),                               // blade
-        limb({x + 38, g - 182}, {x + 58, g - 188}, 2.6F, 2.6F),                               // guard
+        Path().ellipse({x + 2, g - 166}, 11, 13),  // helm
+        Path()
+            .move_to({x + 4, g - 178})
+            .quad_to({x - 6, g - 196}, {x - 30, g - 186})
+            .quad_to({x - 12, g - 184}, {x - 6, g - 168})
+            .close(),                                                                                     // plume
+        Path().polygon({{x - 22, g - 154}, {x + 26, g - 154}, {x + 20, g - 84}, {x - 16, g - 84}}),       // torso
+        Path().ellipse({x - 20, g - 150}, 12, 8), Path().ellipse({x + 24, g - 150}, 12, 8),               // pauldrons
+        cape, shield, limb({x - 8, g - 88}, {x - 14, g - 2}, 9, 7),                                       // legs
+        limb({x + 12, g - 88}, {x + 22, g - 2}, 9, 7), limb({x + 26, g - 148}, {x + 48, g - 182}, 6, 5),  // sword arm
+        limb({x + 48, g - 182}, {x + 82, g - 300}, 3.0F, 0.8F),                                           // blade
+        limb({x + 38, g - 182}, {x + 58, g - 188}, 2.6F, 2.6F),                                           // guard
     }));
   }
   // A mage in a pointed hood, staff crowned by a glowing crystal.
@@ -548,38 +561,42 @@ void paint_adventurers(Image& img) {
         .close();
     people.push_back(figure({
         Path().polygon({{x - 13, g - 140}, {x - 2, g - 202}, {x + 6, g - 196}, {x + 14, g - 140}}),  // hood
-        robe,
-        limb({x + 14, g - 132}, {x + 38, g - 118}, 5, 4),                                     // arm
-        limb({x + 40, g + 2}, {x + 44, g - 210}, 2.2F, 2.2F),                                 // staff
+        robe, limb({x + 14, g - 132}, {x + 38, g - 118}, 5, 4),                                      // arm
+        limb({x + 40, g + 2}, {x + 44, g - 210}, 2.2F, 2.2F),                                        // staff
     }));
   }
   // An archer on a rock to the right, bow drawn towards the city.
   {
     const float x = 0.585F * Wf, g = ledge_top(0.585F * Wf) + 4;
     Path bow;
-    bow.move_to({x + 54, g - 196}).quad_to({x + 86, g - 138}, {x + 54, g - 80}).line_to({x + 51, g - 80})
-        .quad_to({x + 81, g - 138}, {x + 51, g - 196}).close();
+    bow.move_to({x + 54, g - 196})
+        .quad_to({x + 86, g - 138}, {x + 54, g - 80})
+        .line_to({x + 51, g - 80})
+        .quad_to({x + 81, g - 138}, {x + 51, g - 196})
+        .close();
     people.push_back(figure({
         Path().ellipse({x, g - 150}, 10, 12),
-        Path().polygon({{x - 11, g - 156}, {x + 1, g - 170}, {x + 12, g - 154}, {x + 10, g - 140}, {x - 12, g - 140}}),  // hood
+        Path().polygon(
+            {{x - 11, g - 156}, {x + 1, g - 170}, {x + 12, g - 154}, {x + 10, g - 140}, {x - 12, g - 140}}),  // hood
         Path().polygon({{x - 17, g - 138}, {x + 15, g - 138}, {x + 12, g - 78}, {x - 14, g - 78}}),
-        limb({x - 8, g - 80}, {x - 22, g - 2}, 7, 6),
-        limb({x + 8, g - 80}, {x + 16, g - 2}, 7, 6),
-        limb({x + 12, g - 132}, {x + 54, g - 138}, 4.5F, 3.5F),                              // bow arm
-        limb({x - 12, g - 130}, {x - 2, g - 144}, 4.5F, 3.5F),                               // drawing arm
-        Path().polygon({{x - 16, g - 140}, {x - 26, g - 112}, {x - 12, g - 110}}),            // quiver
-        bow,
-        limb({x + 52, g - 196}, {x - 4, g - 142}, 0.7F, 0.7F),                               // string
+        limb({x - 8, g - 80}, {x - 22, g - 2}, 7, 6), limb({x + 8, g - 80}, {x + 16, g - 2}, 7, 6),
+        limb({x + 12, g - 132}, {x + 54, g - 138}, 4.5F, 3.5F),                     // bow arm
+        limb({x - 12, g - 130}, {x - 2, g - 144}, 4.5F, 3.5F),                      // drawing arm
+        Path().polygon({{x - 16, g - 140}, {x - 26, g - 112}, {x - 12, g - 110}}),  // quiver
+        bow, limb({x + 52, g - 196}, {x - 4, g - 142}, 0.7F, 0.7F),                 // string
         limb({x - 4, g - 142}, {x + 52, g - 80}, 0.7F, 0.7F),
-        limb({x - 4, g - 142}, {x + 60, g - 139}, 0.9F, 0.9F),                               // arrow
+        limb({x - 4, g - 142}, {x + 60, g - 139}, 0.9F, 0.9F),  // arrow
     }));
   }
   // A rogue crouched at the edge, hood up, looking out.
   {
     const float x = 0.69F * Wf, g = ledge_top(0.69F * Wf) + 4;
     Path cloak;
-    cloak.move_to({x - 16, g - 86}).quad_to({x - 34, g - 40}, {x - 30, g}).line_to({x + 30, g})
-        .quad_to({x + 26, g - 50}, {x + 14, g - 86}).close();
+    cloak.move_to({x - 16, g - 86})
+        .quad_to({x - 34, g - 40}, {x - 30, g})
+        .line_to({x + 30, g})
+        .quad_to({x + 26, g - 50}, {x + 14, g - 86})
+        .close();
     people.push_back(figure({
         Path().polygon({{x - 14, g - 84}, {x - 4, g - 118}, {x + 16, g - 96}, {x + 14, g - 82}}),
         cloak,
@@ -592,24 +609,39 @@ void paint_adventurers(Image& img) {
     });
     // Backlight: a warm rim on the edges facing the sun (up and to the right).
     const Mask rim = blur(subtract(m, shifted(m, -2, 2)), 0.7F);
-    add_light(img, multiply(rim, m), [](int, int) { return rgb(255, 206, 140); }, 1.2F);
+    add_light(
+        img, multiply(rim, m), [](int, int) { return rgb(255, 206, 140); }, 1.2F);
   }
   // The mage's crystal and its light.
   const float mx = 0.435F * Wf;
   const P crystal{mx + 44, ledge_top(mx) + 4 - 218};
-  add_light(img, blur(fill(Path().circle(crystal, 12), W, H), 26), [](int, int) { return rgb(120, 190, 255); }, 1.4F);
-  composite(img, fill(Path().polygon({{crystal.x, crystal.y - 11}, {crystal.x + 6, crystal.y}, {crystal.x, crystal.y + 11}, {crystal.x - 6, crystal.y}}), W, H),
+  add_light(
+      img, blur(fill(Path().circle(crystal, 12), W, H), 26), [](int, int) { return rgb(120, 190, 255); }, 1.4F);
+  composite(img,
+            fill(Path().polygon({{crystal.x, crystal.y - 11},
+                                 {crystal.x + 6, crystal.y},
+                                 {crystal.x, crystal.y + 11},
+                                 {crystal.x - 6, crystal.y}}),
+                 W, H),
             [](int, int) { return rgb(210, 240, 255); });
 }
 
 void paint_birds(Image& img) {
-  const P birds[] = {{0.18F * Wf, 0.36F * Hf}, {0.21F * Wf, 0.34F * Hf}, {0.235F * Wf, 0.375F * Hf},
-                     {0.80F * Wf, 0.30F * Hf}, {0.83F * Wf, 0.32F * Hf}};
+  const P birds[] = {{0.18F * Wf, 0.36F * Hf},
+                     {0.21F * Wf, 0.34F * Hf},
+                     {0.235F * Wf, 0.375F * Hf},
+                     {0.80F * Wf, 0.30F * Hf},
+                     {0.83F * Wf, 0.32F * Hf}};
   for (const P b : birds) {
     Path p;
-    p.move_to({b.x - 9, b.y - 3}).quad_to({b.x - 4, b.y - 5}, {b.x, b.y}).quad_to({b.x + 4, b.y - 5}, {b.x + 9, b.y - 3})
-        .quad_to({b.x + 4, b.y - 3}, {b.x, b.y + 1.6F}).quad_to({b.x - 4, b.y - 3}, {b.x - 9, b.y - 3}).close();
-    composite(img, fill(p, W, H), [](int, int) { return rgb(60, 70, 100); }, 0.8F);
+    p.move_to({b.x - 9, b.y - 3})
+        .quad_to({b.x - 4, b.y - 5}, {b.x, b.y})
+        .quad_to({b.x + 4, b.y - 5}, {b.x + 9, b.y - 3})
+        .quad_to({b.x + 4, b.y - 3}, {b.x, b.y + 1.6F})
+        .quad_to({b.x - 4, b.y - 3}, {b.x - 9, b.y - 3})
+        .close();
+    composite(
+        img, fill(p, W, H), [](int, int) { return rgb(60, 70, 100); }, 0.8F);
   }
 }
 
@@ -658,7 +690,8 @@ void paint_logo(Image& img, const std::string& font_path) {
     rule.polygon({{inner, rule_y - 1.6F}, {outer, rule_y - 0.4F}, {outer, rule_y + 0.4F}, {inner, rule_y + 1.6F}});
     sub = unite(sub, fill(rule, W, H));
     const float gx = inner + dir * 2;
-    sub = unite(sub, fill(Path().polygon({{gx, rule_y - 7}, {gx + 7, rule_y}, {gx, rule_y + 7}, {gx - 7, rule_y}}), W, H));
+    sub = unite(sub,
+                fill(Path().polygon({{gx, rule_y - 7}, {gx + 7, rule_y}, {gx, rule_y + 7}, {gx - 7, rule_y}}), W, H));
   }
   GoldStyle sub_style = style;
   sub_style.outline = 3;
@@ -710,8 +743,10 @@ Image make_background(const std::string& title_font) {
   paint_hills(img, 0.64F * Hf, 0.07F * Hf, 41, 0.5F);
   paint_plateau(img, 0.07F * Wf, 0.27F * Wf, 0.585F * Hf, 0.66F * Hf, 0.5F, 21);
   paint_city(img,
-             {{0.10F * Wf, 10, 0.595F * Hf, 0.525F * Hf, 24, 0.52F}, {0.14F * Wf, 13, 0.595F * Hf, 0.48F * Hf, 32, 0.5F, true},
-              {0.185F * Wf, 11, 0.595F * Hf, 0.51F * Hf, 26, 0.52F, false, true}, {0.23F * Wf, 9, 0.595F * Hf, 0.535F * Hf, 20, 0.54F}},
+             {{0.10F * Wf, 10, 0.595F * Hf, 0.525F * Hf, 24, 0.52F},
+              {0.14F * Wf, 13, 0.595F * Hf, 0.48F * Hf, 32, 0.5F, true},
+              {0.185F * Wf, 11, 0.595F * Hf, 0.51F * Hf, 26, 0.52F, false, true},
+              {0.23F * Wf, 9, 0.595F * Hf, 0.535F * Hf, 20, 0.54F}},
              0.60F * Hf, 0.57F * Hf, 0.52F);
   paint_mist(img, 0.655F * Hf, 9, 0.45F);
   paint_hills(img, 0.70F * Hf, 0.06F * Hf, 57, 0.34F);
@@ -732,7 +767,8 @@ Image make_background(const std::string& title_font) {
   paint_hall(img, 0.445F * Wf, 0.57F * Wf, 0.70F * Hf, 0.565F * Hf, 0.515F * Hf, 0.14F);
   // The keep: broad, with the highest spire, in front of the rest.
   paint_city(img,
-             {{0.465F * Wf, 34, 0.705F * Hf, 0.495F * Hf, 74, 0.1F, false, true}, {0.505F * Wf, 46, 0.705F * Hf, 0.405F * Hf, 124, 0.06F, true},
+             {{0.465F * Wf, 34, 0.705F * Hf, 0.495F * Hf, 74, 0.1F, false, true},
+              {0.505F * Wf, 46, 0.705F * Hf, 0.405F * Hf, 124, 0.06F, true},
               {0.548F * Wf, 32, 0.705F * Hf, 0.505F * Hf, 70, 0.1F, false, true}},
              0.71F * Hf, 0.585F * Hf, 0.1F);
   paint_mist(img, 0.757F * Hf, 11, 0.42F);

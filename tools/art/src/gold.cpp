@@ -26,12 +26,14 @@ Color gold_at(float y, float top, float bottom, float x_sheen) {
 void paint_gold_backing(Image& image, const Mask& shape, const GoldStyle& style) {
   if (style.glow_radius > 0) {
     const Mask glow = blur(shape, style.glow_radius);
-    add_light(image, glow, [](int, int) { return rgb(255, 190, 90); }, style.glow_strength);
+    add_light(
+        image, glow, [](int, int) { return rgb(255, 190, 90); }, style.glow_strength);
   }
   const Mask rim = style.outline > 0 ? dilate(shape, static_cast<int>(std::lround(style.outline))) : shape;
   if (style.shadow_alpha > 0) {
     const Mask shadow = blur(shifted(rim, 0, static_cast<int>(std::lround(style.shadow_offset))), style.shadow_blur);
-    composite(image, shadow, [](int, int) { return rgba(8, 6, 14, 1.0F); }, style.shadow_alpha);
+    composite(
+        image, shadow, [](int, int) { return rgba(8, 6, 14, 1.0F); }, style.shadow_alpha);
   }
   if (style.outline > 0) composite(image, rim, [](int, int) { return rgb(44, 26, 10); });
 }
@@ -46,8 +48,10 @@ void paint_gold_face(Image& image, const Mask& shape, float top, float bottom, f
   const int b = std::max(1, static_cast<int>(std::lround(bevel)));
   const Mask upper = blur(subtract(shape, shifted(shape, b, b)), 0.8F);
   const Mask lower = blur(subtract(shape, shifted(shape, -b, -b)), 0.8F);
-  add_light(image, multiply(upper, shape), [](int, int) { return rgb(255, 248, 220); }, 0.55F);
-  composite(image, multiply(lower, shape), [](int, int) { return rgba(70, 36, 6, 1.0F); }, 0.45F);
+  add_light(
+      image, multiply(upper, shape), [](int, int) { return rgb(255, 248, 220); }, 0.55F);
+  composite(
+      image, multiply(lower, shape), [](int, int) { return rgba(70, 36, 6, 1.0F); }, 0.45F);
 }
 
 void paint_gold(Image& image, const Mask& shape, float top, float bottom, const GoldStyle& style) {
@@ -71,7 +75,8 @@ void paint_jewel(Image& image, P c, float r, Color base, Color light) {
     return col;
   });
   const Mask spark = fill(Path().ellipse({c.x - r * 0.35F, c.y - r * 0.38F}, r * 0.32F, r * 0.22F), w, h);
-  add_light(image, blur(spark, std::max(0.6F, r * 0.08F)), [](int, int) { return rgb(255, 255, 255); }, 0.9F);
+  add_light(
+      image, blur(spark, std::max(0.6F, r * 0.08F)), [](int, int) { return rgb(255, 255, 255); }, 0.9F);
 }
 
 Mask paint_crown(Image& image, P c, float s, const GoldStyle& style) {

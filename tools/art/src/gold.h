@@ -17,9 +17,9 @@ struct GoldStyle {
   float shadow_offset = 5;  // drop shadow, pixels down
   float shadow_blur = 6;
   float shadow_alpha = 0.6F;
-  float glow_radius = 0;    // warm glow around the shape (0: none)
+  float glow_radius = 0;  // warm glow around the shape (0: none)
   float glow_strength = 0;
-  float bevel = 2;          // highlight and shade width on the edges
+  float bevel = 2;  // highlight and shade width on the edges
 };
 
 // Paints `shape` as gold with its outline, shadow, bevel and glow; `top` and

@@ -20,10 +20,11 @@ Image make_icon() {
   });
   // A faint inner shade along the edges gives the tile depth.
   const Mask inner_edge = subtract(tile, blur(fill(Path().rounded_rect(16, 16, n - 16, n - 16, 36), n, n), 8));
-  composite(image, inner_edge, [](int, int) { return rgba(2, 4, 14, 1.0F); }, 0.35F);
+  composite(
+      image, inner_edge, [](int, int) { return rgba(2, 4, 14, 1.0F); }, 0.35F);
   // Thin gold inner border.
-  const Mask border =
-      subtract(fill(Path().rounded_rect(17, 17, n - 17, n - 17, 33), n, n), fill(Path().rounded_rect(20, 20, n - 20, n - 20, 30), n, n));
+  const Mask border = subtract(fill(Path().rounded_rect(17, 17, n - 17, n - 17, 33), n, n),
+                               fill(Path().rounded_rect(20, 20, n - 20, n - 20, 30), n, n));
   composite(image, border, [](int, int y) { return gold_at(static_cast<float>(y), 17, n - 17, 0); });
 
   GoldStyle style;

@@ -32,8 +32,8 @@ Path& Path::quad_to(P c, P p) {
 
 Path& Path::cubic_to(P c1, P c2, P p) {
   const P a = contours_.back().back();
-  const float len = std::hypot(c1.x - a.x, c1.y - a.y) + std::hypot(c2.x - c1.x, c2.y - c1.y) +
-                    std::hypot(p.x - c2.x, p.y - c2.y);
+  const float len =
+      std::hypot(c1.x - a.x, c1.y - a.y) + std::hypot(c2.x - c1.x, c2.y - c1.y) + std::hypot(p.x - c2.x, p.y - c2.y);
   const int n = std::max(3, static_cast<int>(len / 2.0F));
   for (int i = 1; i <= n; ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(n);

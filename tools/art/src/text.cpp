@@ -67,7 +67,8 @@ Path Font::outline(const std::string& text, float size, P origin, float tracking
     stbtt_GetCodepointHMetrics(info, cp, &adv, &lsb);
     pen += static_cast<float>(adv) * scale + tracking;
     if (i + 1 < text.size()) {
-      pen += static_cast<float>(stbtt_GetCodepointKernAdvance(info, cp, static_cast<unsigned char>(text[i + 1]))) * scale;
+      pen +=
+          static_cast<float>(stbtt_GetCodepointKernAdvance(info, cp, static_cast<unsigned char>(text[i + 1]))) * scale;
     }
   }
   return path;

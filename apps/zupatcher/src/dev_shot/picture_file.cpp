@@ -44,7 +44,8 @@ std::optional<PictureFormat> picture_format_for(const std::filesystem::path& pat
 Status write_picture(const std::filesystem::path& path, int width, int height, std::span<const std::uint8_t> rgba) {
   const auto format = picture_format_for(path);
   if (!format) return Error("unsupported picture format for '" + platform::path_to_utf8(path) + "'");
-  if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+  if (width <= 0 || height <= 0 ||
+      rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
     return Error("empty picture");
   }
   ZU_TRY_ASSIGN(const auto bytes, encode(*format, width, height, rgba));

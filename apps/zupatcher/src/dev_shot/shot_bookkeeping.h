@@ -7,9 +7,9 @@
 namespace zu::dev_shot {
 
 enum class ShotStep {
-  keep_going,      // ask for the next frame
-  request_picture, // ask the window for a picture of this frame
-  save_and_close,  // the picture is here: save it and close the window
+  keep_going,       // ask for the next frame
+  request_picture,  // ask the window for a picture of this frame
+  save_and_close,   // the picture is here: save it and close the window
 };
 
 class ShotBookkeeping {

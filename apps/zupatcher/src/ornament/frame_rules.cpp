@@ -39,7 +39,7 @@ CornerShape corner_ornament(Vec2 c, float sx, float sy, float size) {
     for (std::size_t j = 0; j < 9; ++j) {
       const float a = static_cast<float>(j) * std::numbers::pi_v<float> / 8.0F;
       shape.curls[arm][j] =
-          shape.arm_ends[arm] - units[arm] * (5.0F * a / std::numbers::pi_v<float>) + inward[arm] * (4.0F * std::sin(a));
+          shape.arm_ends[arm] - units[arm] * (5.0F * a / std::numbers::pi_v<float>)+inward[arm] * (4.0F * std::sin(a));
     }
   }
   shape.gem = c + Vec2{7.0F * sx, 7.0F * sy};

@@ -36,17 +36,49 @@ ScreenLook look_for(ShowcaseScreen screen) {
   constexpr Rgba checking{241, 208, 120, 255};
   switch (screen) {
     case ShowcaseScreen::checking:
-      return {StatusCategory::checking, "Verificando recursos", "Comparando archivos con el servidor…", checking,
-              BadgeKind::checking, "Comprobando…", 0.0F, false, false, "Actualizar"};
+      return {StatusCategory::checking,
+              "Verificando recursos",
+              "Comparando archivos con el servidor…",
+              checking,
+              BadgeKind::checking,
+              "Comprobando…",
+              0.0F,
+              false,
+              false,
+              "Actualizar"};
     case ShowcaseScreen::working:
-      return {StatusCategory::working, "Actualizando el cliente", "cobalt.grf · 3 de 7\n12,4 / 38,0 MB · 2,1 MB/s · 12 s",
-              working, BadgeKind::online, "En línea · 214", 0.3714F, true, false, "Cancelar"};
+      return {StatusCategory::working,
+              "Actualizando el cliente",
+              "cobalt.grf · 3 de 7\n12,4 / 38,0 MB · 2,1 MB/s · 12 s",
+              working,
+              BadgeKind::online,
+              "En línea · 214",
+              0.3714F,
+              true,
+              false,
+              "Cancelar"};
     case ShowcaseScreen::problem:
-      return {StatusCategory::problem, "No se pudo actualizar", "no se pudo descargar el manifiesto (tiempo de…", problem,
-              BadgeKind::offline, "Fuera de línea", 0.0F, false, false, "Reintentar"};
+      return {StatusCategory::problem,
+              "No se pudo actualizar",
+              "no se pudo descargar el manifiesto (tiempo de…",
+              problem,
+              BadgeKind::offline,
+              "Fuera de línea",
+              0.0F,
+              false,
+              false,
+              "Reintentar"};
     default:
-      return {StatusCategory::ready, "Cliente actualizado", "Versión v42 · listo para jugar", ready, BadgeKind::online,
-              "En línea", 1.0F, false, true, "Actualizar"};
+      return {StatusCategory::ready,
+              "Cliente actualizado",
+              "Versión v42 · listo para jugar",
+              ready,
+              BadgeKind::online,
+              "En línea",
+              1.0F,
+              false,
+              true,
+              "Actualizar"};
   }
 }
 
@@ -110,7 +142,8 @@ class ShowcaseApp final : public WindowApp {
   void on_exit(const ExitInfo& info) override {
     // Like the launcher: remember where the window was, never in screenshot mode.
     if (screenshot_) return;
-    if (info.outer_position) settings_.window_pos = std::array<float, 2>{info.outer_position->x, info.outer_position->y};
+    if (info.outer_position)
+      settings_.window_pos = std::array<float, 2>{info.outer_position->x, info.outer_position->y};
     app::save_settings(settings_, config_.server_id);
   }
 
@@ -139,7 +172,8 @@ class ShowcaseApp final : public WindowApp {
       ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8, 0});
       const Response settings = title_bar_button(env, TitleBarKind::settings);
       if (settings.hovered) ImGui::SetTooltip("Ajustes");
-      if (settings.clicked) screen_ = screen_ == ShowcaseScreen::settings ? ShowcaseScreen::ready : ShowcaseScreen::settings;
+      if (settings.clicked)
+        screen_ = screen_ == ShowcaseScreen::settings ? ShowcaseScreen::ready : ShowcaseScreen::settings;
       settings_button_ = settings.rect;
       ImGui::SameLine();
       const Response minimize = title_bar_button(env, TitleBarKind::minimize);
@@ -240,10 +274,10 @@ class ShowcaseApp final : public WindowApp {
     p.list()->AddText(detail_font, detail_font->FontSize, {header.left + 72, text_top + title_size.y + 3},
                       pack(theme::parchment), look.detail, nullptr, wrap);
     const float badge_width = status_badge_width(env.fonts, look.badge_text);
-    const Rect badge = look.category == StatusCategory::problem
-                           ? Rect{header.right - 12 - badge_width, header.top + 10, header.right - 12, header.top + 34}
-                           : Rect{header.right - 12 - badge_width, header.center().y - 12, header.right - 12,
-                                  header.center().y + 12};
+    const Rect badge =
+        look.category == StatusCategory::problem
+            ? Rect{header.right - 12 - badge_width, header.top + 10, header.right - 12, header.top + 34}
+            : Rect{header.right - 12 - badge_width, header.center().y - 12, header.right - 12, header.center().y + 12};
     status_badge(p, env, badge, look.badge, look.badge_text);
 
     ImGui::SetCursorScreenPos({content.left, header.bottom + gap - 16 + 2});
@@ -287,7 +321,8 @@ class ShowcaseApp final : public WindowApp {
   void settings_popup(const UiEnv& env) {
     const Rect popup{settings_button_.right + 76 - 268, settings_button_.bottom + 10, settings_button_.right + 76,
                      settings_button_.bottom + 10 + 232};
-    const bool open = begin_region("##settings", {popup.left + 16, popup.top + 14, popup.right - 16, popup.bottom - 14}, true);
+    const bool open =
+        begin_region("##settings", {popup.left + 16, popup.top + 14, popup.right - 16, popup.bottom - 14}, true);
     if (open) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     if (open) {
       ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8, 6});
@@ -304,9 +339,11 @@ class ShowcaseApp final : public WindowApp {
       const float half = (ImGui::GetContentRegionAvail().x - 8) / 2;
       label(FontFamily::cinzel, 14, theme::gold, "Ajustes");
       label(FontFamily::proportional, 12.5F, theme::parchment, "Idioma");
-      if (choice_button(env, "Español", settings_.lang == app::Language::es, half).clicked) settings_.lang = app::Language::es;
+      if (choice_button(env, "Español", settings_.lang == app::Language::es, half).clicked)
+        settings_.lang = app::Language::es;
       ImGui::SameLine();
-      if (choice_button(env, "English", settings_.lang == app::Language::en, half).clicked) settings_.lang = app::Language::en;
+      if (choice_button(env, "English", settings_.lang == app::Language::en, half).clicked)
+        settings_.lang = app::Language::en;
       label(FontFamily::proportional, 12.5F, theme::parchment, "Partículas doradas");
       if (choice_button(env, "Activadas", settings_.particles, half).clicked) settings_.particles = true;
       ImGui::SameLine();
@@ -337,9 +374,11 @@ class ShowcaseApp final : public WindowApp {
         const Rect area{at.x, at.y, content.right, content.bottom - 56};
         inset_panel(p, area, 8);
         ImFont* mono = env.fonts.get(FontFamily::monospace, 12);
-        const std::array<const char*, 3> lines = {"Cobalt Reach ZU patcher v" "0.1.1",
-                                                  "Verificando el cliente con el servidor…",
-                                                  "Error: no se pudo descargar el manifiesto (tiempo de espera agotado)"};
+        const std::array<const char*, 3> lines = {
+            "Cobalt Reach ZU patcher v"
+            "0.1.1",
+            "Verificando el cliente con el servidor…",
+            "Error: no se pudo descargar el manifiesto (tiempo de espera agotado)"};
         float y = area.top + 10;
         for (const char* line : lines) {
           const bool error = std::string_view(line).starts_with("Error");

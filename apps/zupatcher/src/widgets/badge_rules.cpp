@@ -5,7 +5,9 @@
 namespace zu::ui {
 namespace {
 
-Rgba s(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) { return straight_to_premultiplied({r, g, b, a}); }
+Rgba s(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  return straight_to_premultiplied({r, g, b, a});
+}
 
 BadgeLook look(Rgba top, Rgba bottom, Rgba border, Rgba dot, Rgba text) {
   return {{top, lerp_color(top, bottom, 0.5F), bottom}, border, dot, text};

@@ -6,7 +6,9 @@
 namespace zu::ui {
 namespace {
 
-Rgba s(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) { return straight_to_premultiplied({r, g, b, a}); }
+Rgba s(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  return straight_to_premultiplied({r, g, b, a});
+}
 
 struct EnabledStops {
   Rgba top, middle, bottom;
@@ -29,9 +31,11 @@ ButtonLook ornate_button_look(ButtonStyle style, bool enabled, float t) {
   const bool primary = style == ButtonStyle::primary;
   if (!enabled) {
     if (primary) {
-      return {{s(96, 84, 58, 220), s(66, 58, 42, 225), s(44, 38, 28, 230)}, {96, 75, 29, 153}, 1.8F, {150, 150, 150, 255}};
+      return {
+          {s(96, 84, 58, 220), s(66, 58, 42, 225), s(44, 38, 28, 230)}, {96, 75, 29, 153}, 1.8F, {150, 150, 150, 255}};
     }
-    return {{s(34, 40, 56, 200), s(24, 30, 44, 205), s(16, 20, 30, 210)}, {72, 56, 22, 115}, 1.2F, {125, 125, 125, 255}};
+    return {
+        {s(34, 40, 56, 200), s(24, 30, 44, 205), s(16, 20, 30, 210)}, {72, 56, 22, 115}, 1.2F, {125, 125, 125, 255}};
   }
   const float u = std::clamp(0.12F * t, 0.0F, 1.0F);
   const auto stops = enabled_stops(style);

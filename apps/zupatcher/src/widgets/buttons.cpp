@@ -73,8 +73,8 @@ Response ornate_button(const UiEnv& env, std::string_view label, bool enabled, V
   const bool primary = style == ButtonStyle::primary;
   if (primary) {
     centered_label(p, env.fonts.get(FontFamily::cinzel, 30), rect, label, 1.2F, {175, 175, 175, 110}, look.label);
-    const GemStyle gem = enabled ? GemStyle{{200, 44, 58, 255}, {241, 208, 120, 255}}
-                                 : GemStyle{{90, 80, 70, 255}, {160, 125, 48, 255}};
+    const GemStyle gem =
+        enabled ? GemStyle{{200, 44, 58, 255}, {241, 208, 120, 255}} : GemStyle{{90, 80, 70, 255}, {160, 125, 48, 255}};
     const Vec2 c = rect.center();
     const float dx = rect.width() * 0.5F - 22.0F;
     draw_gem(p, {c.x - dx, c.y}, 3.6F, 4.5F, gem);

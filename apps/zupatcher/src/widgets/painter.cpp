@@ -120,7 +120,7 @@ void Painter::fill_fan(std::span<const Vec2> outline_points, std::span<const Rgb
     const Vec2 p = outline.points[static_cast<std::size_t>(i)];
     const Vec2 dn = normals[static_cast<std::size_t>(i)];
     list_->PrimWriteVtx(im(p - dn), uv, pack(outline.colors[static_cast<std::size_t>(i)]));  // inner
-    list_->PrimWriteVtx(im(p + dn), uv, 0);                                                 // outer fringe
+    list_->PrimWriteVtx(im(p + dn), uv, 0);                                                  // outer fringe
   }
   for (int i = 0; i < n; ++i) {
     const int j = (i + 1) % n;
@@ -141,8 +141,7 @@ void Painter::fill_fan(std::span<const Vec2> outline_points, std::span<const Rgb
 void Painter::fill_gradient(std::span<const Vec2> points, const Gradient& gradient, float ref_top, float ref_height) {
   const FanMesh mesh = gradient_polygon(points, gradient, ref_top, ref_height);
   if (mesh.positions.size() < 4) return;
-  fill_fan(std::span(mesh.positions).subspan(1), std::span(mesh.colors).subspan(1), mesh.positions[0],
-           mesh.colors[0]);
+  fill_fan(std::span(mesh.positions).subspan(1), std::span(mesh.colors).subspan(1), mesh.positions[0], mesh.colors[0]);
 }
 
 void Painter::fill_convex(std::span<const Vec2> points, Rgba color) {

@@ -4,7 +4,9 @@
 namespace zu::ui {
 namespace {
 
-Rgba s(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) { return straight_to_premultiplied({r, g, b, a}); }
+Rgba s(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  return straight_to_premultiplied({r, g, b, a});
+}
 
 }  // namespace
 

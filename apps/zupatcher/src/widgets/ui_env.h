@@ -18,8 +18,8 @@ class RepaintScheduler {
 struct UiEnv {
   const FontSet& fonts;
   RepaintScheduler& repaint;
-  float time = 0;        // the toolkit's clock, in seconds
-  bool animate = true;   // animated elements ask for their next frame only while true
+  float time = 0;       // the toolkit's clock, in seconds
+  bool animate = true;  // animated elements ask for their next frame only while true
 };
 
 }  // namespace zu::ui

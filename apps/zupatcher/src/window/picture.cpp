@@ -27,7 +27,8 @@ Result<Picture> decode_picture(std::span<const unsigned char> bytes) {
 
 void premultiply(Picture& picture) {
   for (std::size_t i = 0; i + 3 < picture.rgba.size(); i += 4) {
-    const Rgba c = straight_to_premultiplied({picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2], picture.rgba[i + 3]});
+    const Rgba c =
+        straight_to_premultiplied({picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2], picture.rgba[i + 3]});
     picture.rgba[i] = c.r;
     picture.rgba[i + 1] = c.g;
     picture.rgba[i + 2] = c.b;

@@ -126,9 +126,7 @@ class Shell final : public FrameContext {
   [[nodiscard]] bool animate() const override {
     return options_.shot.has_value() || hooks_.always_animate || (focused() && !minimized());
   }
-  [[nodiscard]] bool focused() const override {
-    return glfwGetWindowAttrib(window_.get(), GLFW_FOCUSED) == GLFW_TRUE;
-  }
+  [[nodiscard]] bool focused() const override { return glfwGetWindowAttrib(window_.get(), GLFW_FOCUSED) == GLFW_TRUE; }
   [[nodiscard]] bool minimized() const override {
     return glfwGetWindowAttrib(window_.get(), GLFW_ICONIFIED) == GLFW_TRUE;
   }
@@ -159,7 +157,9 @@ class Shell final : public FrameContext {
   Status set_up_toolkit();
   Status load_background();
   void install_input_watch();
-  static void note_input(GLFWwindow* window) { static_cast<Shell*>(glfwGetWindowUserPointer(window))->input_seen_ = true; }
+  static void note_input(GLFWwindow* window) {
+    static_cast<Shell*>(glfwGetWindowUserPointer(window))->input_seen_ = true;
+  }
   void follow_drag();
   void frame();
   void shot_bookkeeping();
@@ -224,7 +224,8 @@ Status Shell::create_window() {
                      static_cast<int>(std::lround(options_.position->y)));
   }
   if (options_.icon) {
-    GLFWimage image{options_.icon->width, options_.icon->height, const_cast<unsigned char*>(options_.icon->rgba.data())};
+    GLFWimage image{options_.icon->width, options_.icon->height,
+                    const_cast<unsigned char*>(options_.icon->rgba.data())};
     glfwSetWindowIcon(w, 1, &image);
   }
   glfwMakeContextCurrent(w);

@@ -21,9 +21,7 @@ struct FaultLocation {
     return {where.file_name(), static_cast<std::uint32_t>(where.line()), static_cast<std::uint32_t>(where.column())};
   }
   // "file:line:column".
-  [[nodiscard]] std::string render() const {
-    return file + ":" + std::to_string(line) + ":" + std::to_string(column);
-  }
+  [[nodiscard]] std::string render() const { return file + ":" + std::to_string(line) + ":" + std::to_string(column); }
 };
 
 class InternalFault : public std::exception {
@@ -49,7 +47,7 @@ class InternalFault : public std::exception {
 
 // Checks an invariant in every build type. The location recorded is the one
 // of the macro's use.
-#define ZU_ASSERT(condition, message)                          \
-  do {                                                         \
-    if (!(condition)) ::zu::assertion_failed((message));       \
+#define ZU_ASSERT(condition, message)                    \
+  do {                                                   \
+    if (!(condition)) ::zu::assertion_failed((message)); \
   } while (false)

@@ -1,3 +1,5 @@
+#include "zu/platform/error_box.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "../common/error_box_native.h"
-#include "zu/platform/error_box.h"
 
 extern char** environ;
 
@@ -49,8 +50,12 @@ bool show_with_zenity(std::string_view text) {
   if (zenity.empty()) return false;
   std::string title = "--title=" + std::string(error_box_caption);
   std::string body = "--text=" + std::string(text);
-  std::vector<char*> argv = {const_cast<char*>("zenity"), const_cast<char*>("--error"),
-                             const_cast<char*>("--no-markup"), title.data(), body.data(), nullptr};
+  std::vector<char*> argv = {const_cast<char*>("zenity"),
+                             const_cast<char*>("--error"),
+                             const_cast<char*>("--no-markup"),
+                             title.data(),
+                             body.data(),
+                             nullptr};
   pid_t pid = 0;
   if (::posix_spawn(&pid, zenity.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
   int status = 0;

@@ -1,3 +1,5 @@
+#include "zu/platform/error_box.h"
+
 #include <windows.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "../common/error_box_native.h"
 #include "wide.h"
-#include "zu/platform/error_box.h"
 
 namespace zu::platform::detail {
 

@@ -1,6 +1,7 @@
 #include "zu/platform/taskbar.h"
 
 #include <windows.h>
+// The shell interfaces need windows.h first.
 #include <shobjidl.h>
 
 namespace zu::platform {
