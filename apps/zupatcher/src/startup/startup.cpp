@@ -1,0 +1,62 @@
+#include "startup/startup.h"
+
+#include <system_error>
+
+#include "assets/embedded_assets.h"
+#include "window/picture.h"
+#include "window/window_shell.h"
+#include "zu/log.h"
+#include "zu/platform/env.h"
+#include "zu/platform/error_box.h"
+
+namespace zu::app {
+namespace {
+
+ui::WindowOptions window_options(const Launch& launch) {
+  ui::WindowOptions options;
+  options.title = launch.config.server_name;
+  options.app_name = launch.config.server_name;
+  if (auto icon = ui::decode_picture(assets::icon_png())) options.icon = std::move(icon).value();
+  options.position = ui::initial_position(launch.shot.has_value(), launch.settings.window_pos);
+  options.window_size = launch.config.window_size;
+  options.shot = launch.shot;
+  return options;
+}
+
+}  // namespace
+
+void remove_self_update_leftover(const std::filesystem::path& executable) {
+  // The self-update module will own this clean-up once it lands; until then
+  // it lives here.
+  const auto old = std::filesystem::path(executable).replace_extension("exe.old");
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(old, ec);
+  if (ec || status.type() == std::filesystem::file_type::not_found ||
+      status.type() == std::filesystem::file_type::directory) {
+    return;
+  }
+  std::filesystem::remove(old, ec);
+}
+
+Status run(const AppFactory& factory) {
+  log::init();
+  const auto executable = platform::own_executable_path();
+  if (executable) remove_self_update_leftover(*executable);
+
+  Launch launch;
+  launch.config = shipped_build_config(game_dir_of(executable));
+  launch.settings = load_settings(launch.config.server_id);
+  launch.shot = dev_shot::read_shot_request();
+
+  const ui::WindowOptions options = window_options(launch);
+  return ui::run_window(options, [&](ui::FrameContext& context) { return factory(launch, context); });
+}
+
+int report_fatal_error(const Error& error) {
+  const std::string text = error.render();
+  log::get(log::app_target)->error("{}", text);
+  platform::show_error_box(text);
+  return 1;
+}
+
+}  // namespace zu::app

@@ -1,0 +1,39 @@
+#include "widgets/badge_rules.h"
+
+#include <cmath>
+
+namespace zu::ui {
+namespace {
+
+Rgba s(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  return straight_to_premultiplied({r, g, b, a});
+}
+
+BadgeLook look(Rgba top, Rgba bottom, Rgba border, Rgba dot, Rgba text) {
+  return {{top, lerp_color(top, bottom, 0.5F), bottom}, border, dot, text};
+}
+
+}  // namespace
+
+BadgeLook badge_look(BadgeKind kind) {
+  switch (kind) {
+    case BadgeKind::disabled: return {};
+    case BadgeKind::online:
+      return look(s(22, 82, 46, 230), s(10, 44, 24, 235), s(120, 220, 150, 200), {80, 220, 130, 255},
+                  {234, 255, 223, 255});
+    case BadgeKind::offline:
+      return look(s(96, 26, 32, 230), s(52, 12, 16, 235), s(210, 120, 110, 200), {230, 90, 80, 255},
+                  {248, 232, 176, 255});
+    case BadgeKind::checking:
+      return look(s(70, 58, 26, 230), s(40, 32, 14, 235), s(220, 190, 110, 200), {241, 208, 120, 255},
+                  {248, 232, 176, 255});
+  }
+  return {};
+}
+
+BadgePulse badge_pulse(const Rect& rect, Rgba dot, float time) {
+  const float q = 0.5F + 0.5F * std::sin(2.4F * time);
+  return {{rect.left + 14.0F, rect.center().y}, 5.0F + 2.5F * q, multiply(dot, 0.18F + 0.12F * q), 3.4F};
+}
+
+}  // namespace zu::ui

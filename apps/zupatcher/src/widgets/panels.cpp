@@ -1,0 +1,49 @@
+#include "ornament/ornaments.h"
+#include "widgets/widgets.h"
+
+namespace zu::ui {
+namespace {
+
+Rgba s(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  return straight_to_premultiplied({r, g, b, a});
+}
+
+}  // namespace
+
+void panel_frame(Painter& p, const Rect& rect) {
+  constexpr float cut = 14.0F;
+  drop_shadow(p, rect, cut);
+  p.fill_octagon_gradient(rect, cut, {s(20, 30, 56, 228), s(12, 18, 34, 232), s(7, 9, 18, 238)});
+
+  const float glass_bottom = rect.top + 0.35F * rect.height();
+  const Rect glass{rect.left + 1, rect.top + 1, rect.right - 1, glass_bottom - 1};
+  p.fill_gradient(chamfered_rect(glass, 13.0F), {s(90, 130, 210, 34), s(90, 130, 210, 10), transparent}, rect.top,
+                  glass_bottom - rect.top);
+
+  p.stroke_octagon(rect, cut, 1.4F, {202, 168, 74, 255});
+  p.stroke_octagon(rect.shrink(4.5F), 11.0F, 0.7F, {128, 100, 38, 204});
+
+  constexpr float in = 9.0F;
+  draw_corner_ornament(p, {rect.left + in, rect.top + in}, 1, 1, 22.0F);
+  draw_corner_ornament(p, {rect.right - in, rect.top + in}, -1, 1, 22.0F);
+  draw_corner_ornament(p, {rect.left + in, rect.bottom - in}, 1, -1, 22.0F);
+  draw_corner_ornament(p, {rect.right - in, rect.bottom - in}, -1, -1, 22.0F);
+
+  const float cx = rect.center().x;
+  const float top = rect.top;
+  p.line({cx - 70, top}, {cx - 22, top}, 2.4F, {241, 208, 120, 255});
+  p.line({cx + 22, top}, {cx + 70, top}, 2.4F, {241, 208, 120, 255});
+  draw_gem(p, {cx - 76, top}, 2.4F, 3.0F, {{202, 168, 74, 255}});
+  draw_gem(p, {cx + 76, top}, 2.4F, 3.0F, {{202, 168, 74, 255}});
+  draw_crown_emblem(p, cx, top);
+  p.end_premultiplied();
+}
+
+void inset_panel(Painter& p, const Rect& rect, float cut) {
+  p.fill_octagon_gradient(rect, cut, {s(2, 4, 10, 230), s(8, 12, 24, 215), s(14, 22, 40, 205)});
+  p.line({rect.left + cut, rect.bottom - 1}, {rect.right - cut, rect.bottom - 1}, 1.0F, s(140, 170, 230, 50));
+  p.stroke_octagon(rect, cut, 1.0F, {144, 113, 43, 230});
+  p.end_premultiplied();
+}
+
+}  // namespace zu::ui

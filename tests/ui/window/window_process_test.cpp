@@ -1,0 +1,127 @@
+// The window shell in this process: each test runs itself again under Xvfb
+// (the suite may run without a display) and checks what the window did.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "window/window_shell.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// True when this is the copy running under Xvfb; otherwise runs that copy for
+// the current test and reports whether it passed.
+bool in_display(const char* test_name) {
+  if (std::getenv("ZU_UI_CHILD") != nullptr) return true;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = "ZU_UI_CHILD=1 timeout 120 xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp' '" +
+                              self + "' --gtest_filter='" + test_name + "' > /dev/null 2>&1";
+  const int raw = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << test_name << " failed under Xvfb";
+  return false;
+}
+
+std::string current_test() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+// An application made of one function called every frame.
+class Probe final : public zu::ui::WindowApp {
+ public:
+  explicit Probe(std::function<void(zu::ui::FrameContext&, int)> each) : each_(std::move(each)) {}
+  void frame(zu::ui::FrameContext& ctx) override { each_(ctx, ++frames_); }
+  void on_exit(const zu::ui::ExitInfo& info) override { exit_position = info.outer_position; }
+  std::optional<zu::ui::Vec2> exit_position;
+
+ private:
+  std::function<void(zu::ui::FrameContext&, int)> each_;
+  int frames_ = 0;
+};
+
+zu::ui::WindowOptions options(std::optional<zu::ui::Vec2> position) {
+  zu::ui::WindowOptions o;
+  o.title = "Cobalt Reach ZU";
+  o.app_name = o.title;
+  o.window_size = {1280, 720};
+  o.position = position;
+  return o;
+}
+
+zu::Status run(const zu::ui::WindowOptions& o, std::function<void(zu::ui::FrameContext&, int)> each) {
+  return zu::ui::run_window(o, [&](zu::ui::FrameContext&) -> zu::Result<std::unique_ptr<zu::ui::WindowApp>> {
+    return std::unique_ptr<zu::ui::WindowApp>(std::make_unique<Probe>(each));
+  });
+}
+
+TEST(WindowProcess, OpensAtTheSavedPositionWithTheRequestedSize) {
+  if (!in_display(current_test().c_str())) return;
+  std::optional<zu::ui::Vec2> seen;
+  zu::ui::Rect content;
+  const auto status = run(options(zu::ui::Vec2{120, 80}), [&](zu::ui::FrameContext& ctx, int frame) {
+    seen = ctx.outer_position();
+    content = ctx.content_rect();
+    if (frame >= 2) ctx.request_close();
+    ctx.repaint_after(0ms);
+  });
+  ASSERT_TRUE(status.ok()) << status.error().render();
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(*seen, (zu::ui::Vec2{120, 80}));
+  EXPECT_EQ(content, (zu::ui::Rect{0, 0, 1280, 720}));
+}
+
+TEST(WindowProcess, WithoutASavedPositionThePlatformPlacesItNotCentred) {
+  if (!in_display(current_test().c_str())) return;
+  std::optional<zu::ui::Vec2> seen;
+  const auto status = run(options(std::nullopt), [&](zu::ui::FrameContext& ctx, int frame) {
+    seen = ctx.outer_position();
+    if (frame >= 2) ctx.request_close();
+    ctx.repaint_after(0ms);
+  });
+  ASSERT_TRUE(status.ok());
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_NE(*seen, (zu::ui::Vec2{320, 180}));
+}
+
+TEST(WindowProcess, AWorkerWakesAnIdleWindowAndLateWakeUpsAreHarmless) {
+  if (!in_display(current_test().c_str())) return;
+  zu::ui::RepaintHandle kept;
+  std::atomic<bool> requested{false};
+  std::atomic<std::int64_t> asked_ns{0};
+  std::chrono::steady_clock::duration woke{};
+  std::thread worker;
+  const auto now_ns = [] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  const auto status = run(options(std::nullopt), [&](zu::ui::FrameContext& ctx, int frame) {
+    if (frame == 1) {
+      kept = ctx.repaint_handle();
+      // The window settles (its first frames, focus), then nothing asks for a
+      // frame: only the worker's request, or the 500 ms idle cadence much
+      // later, can bring the next one.
+      worker = std::thread([handle = kept, &requested, &asked_ns, now_ns] {
+        std::this_thread::sleep_for(300ms);
+        asked_ns = now_ns();
+        requested = true;
+        handle.request();
+      });
+    } else if (requested) {
+      woke = std::chrono::nanoseconds(now_ns() - asked_ns.load());
+      ctx.request_close();
+    }
+  });
+  worker.join();
+  ASSERT_TRUE(status.ok());
+  EXPECT_GT(woke, 0ns);
+  EXPECT_LT(woke, 150ms);
+  kept.request();  // the window is gone: nothing happens
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include "dev_shot/picture_file.h"
+#include "dev_shot/shot_bookkeeping.h"
+#include "dev_shot/shot_request.h"
+#include "showcase/showcase_app.h"
+#include "support/temp_dir.h"
+
+namespace zu::dev_shot {
+namespace {
+
+TEST(ShotBookkeeping, AsksForThePictureInTheSixthFrameOnceAndSavesWhenItArrives) {
+  ShotBookkeeping book;
+  for (int frame = 1; frame <= 5; ++frame) EXPECT_EQ(book.end_of_frame(false), ShotStep::keep_going) << frame;
+  EXPECT_EQ(book.end_of_frame(false), ShotStep::request_picture);
+  EXPECT_TRUE(book.requested());
+  // Frames that run before the picture arrives do not ask again.
+  for (int frame = 7; frame <= 10; ++frame) EXPECT_EQ(book.end_of_frame(false), ShotStep::keep_going) << frame;
+  EXPECT_EQ(book.end_of_frame(true), ShotStep::save_and_close);
+  EXPECT_EQ(book.frame_count(), 11U);
+}
+
+TEST(PictureFile, FormatComesFromTheExtension) {
+  struct Case {
+    const char* path;
+    std::optional<PictureFormat> want;
+  };
+  const Case cases[] = {
+      {"shot.png", PictureFormat::png},
+      {"dir/SHOT.PNG", PictureFormat::png},
+      {"a.jpg", PictureFormat::jpeg},
+      {"a.jpeg", PictureFormat::jpeg},
+      {"a.bmp", PictureFormat::bmp},
+      {"a.gif", std::nullopt},
+      {"png", std::nullopt},
+      {"", std::nullopt},
+      {"a.png.txt", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(picture_format_for(c.path), c.want) << c.path;
+}
+
+TEST(PictureFile, WritesPngWithAlphaAndReportsFailures) {
+  test::TempDir dir;
+  const std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40};
+  ASSERT_TRUE(write_picture(dir / "out.png", 2, 2, rgba).ok());
+  int w = 0, h = 0, n = 0;
+  stbi_uc* px = stbi_load((dir / "out.png").string().c_str(), &w, &h, &n, 4);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(std::vector<std::uint8_t>(px, px + 16), rgba);
+  stbi_image_free(px);
+  EXPECT_TRUE(write_picture(dir / "out.bmp", 2, 2, rgba).ok());
+  EXPECT_TRUE(write_picture(dir / "out.jpg", 2, 2, rgba).ok());
+
+  const auto unknown = write_picture(dir / "out.tiff", 2, 2, rgba);
+  ASSERT_FALSE(unknown.ok());
+  const auto missing = write_picture(dir / "no" / "such" / "out.png", 2, 2, rgba);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(save_failure_line(Error("disk full")), "no se pudo guardar la captura: disk full\n");
+}
+
+TEST(ShotRequest, ThePathSwitchesTheModeOnEvenWhenEmpty) {
+  {
+    test::ScopedEnv shot("ZUPATCHER_SHOT", std::nullopt);
+    EXPECT_FALSE(read_shot_request().has_value());
+  }
+  {
+    test::ScopedEnv shot("ZUPATCHER_SHOT", "");
+    test::ScopedEnv state("ZUPATCHER_SHOT_STATE", std::nullopt);
+    const auto request = read_shot_request();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_TRUE(request->path.empty());
+    EXPECT_EQ(request->state, "idle");
+  }
+  {
+    test::ScopedEnv shot("ZUPATCHER_SHOT", "/tmp/x.png");
+    test::ScopedEnv state("ZUPATCHER_SHOT_STATE", "Patching");
+    EXPECT_EQ(read_shot_request()->state, "Patching");  // kept exactly; the screens compare case-sensitively
+  }
+  {
+    test::ScopedEnv shot("ZUPATCHER_SHOT", "/tmp/x.png");
+    test::ScopedEnv state("ZUPATCHER_SHOT_STATE", "\xff\xfe");
+    EXPECT_EQ(read_shot_request()->state, "idle");
+  }
+}
+
+TEST(ShowcaseScreens, StateNamesAreMatchedExactly) {
+  using ui::ShowcaseScreen;
+  EXPECT_EQ(ui::showcase_screen_for("patching"), ShowcaseScreen::working);
+  EXPECT_EQ(ui::showcase_screen_for("Patching"), ShowcaseScreen::ready);
+  EXPECT_EQ(ui::showcase_screen_for("settings"), ShowcaseScreen::settings);
+  EXPECT_EQ(ui::showcase_screen_for(""), ShowcaseScreen::ready);
+}
+
+}  // namespace
+}  // namespace zu::dev_shot

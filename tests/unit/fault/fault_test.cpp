@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fault/fault_report.h"
+#include "fault/worker.h"
+#include "zu/assert.h"
+#include "zu/platform/error_box.h"
+
+namespace zu::app {
+namespace {
+
+// Replaces the error box with a recorder for one test.
+class BoxRecorder {
+ public:
+  BoxRecorder() {
+    previous_ = platform::set_error_box_hook([this](std::string_view text) {
+      const std::lock_guard lock(mutex_);
+      texts_.emplace_back(text);
+      changed_.notify_all();
+    });
+  }
+  ~BoxRecorder() { platform::set_error_box_hook(std::move(previous_)); }
+  BoxRecorder(const BoxRecorder&) = delete;
+  BoxRecorder& operator=(const BoxRecorder&) = delete;
+
+  std::vector<std::string> wait_for(std::size_t n) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return texts_.size() >= n; });
+    return texts_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> texts_;
+  platform::ErrorBoxHook previous_;
+};
+
+TEST(InternalFault, TextHasTheHeadingTheLocationAndTheMessage) {
+  EXPECT_EQ(internal_fault_text({"src/app/state.cpp", 42, 7}, "phase out of range"),
+            "Error interno del patcher:\nsrc/app/state.cpp:42:7\nphase out of range");
+}
+
+TEST(InternalFault, AssertionRecordsWhereItStands) {
+  const int line = __LINE__ + 2;
+  try {
+    ZU_ASSERT(1 + 1 == 3, "arithmetic broke");
+    FAIL() << "the assertion did not fire";
+  } catch (const InternalFault& fault) {
+    EXPECT_EQ(fault.message(), "arithmetic broke");
+    EXPECT_EQ(fault.location().line, static_cast<std::uint32_t>(line));
+    EXPECT_EQ(fault.location().column, 5U);
+    EXPECT_TRUE(std::string(fault.location().file).ends_with("fault_test.cpp"));
+  }
+  EXPECT_NO_THROW(ZU_ASSERT(true, "never shown"));
+}
+
+TEST(InternalFault, AFaultInAWorkerEndsOnlyThatWorkerAndShowsTheBox) {
+  BoxRecorder box;
+  std::atomic<bool> after_fault{false};
+  start_worker([&] {
+    ZU_ASSERT(false, "worker invariant");
+    after_fault = true;  // never reached: the worker ends at the fault
+  });
+  const auto texts = box.wait_for(1);
+  ASSERT_EQ(texts.size(), 1U);
+  EXPECT_TRUE(texts[0].starts_with("Error interno del patcher:\n")) << texts[0];
+  EXPECT_NE(texts[0].find("fault_test.cpp:"), std::string::npos);
+  EXPECT_TRUE(texts[0].ends_with("\nworker invariant"));
+  EXPECT_FALSE(after_fault);
+  // This thread (standing in for the window's) carries on and can run more work.
+  EXPECT_TRUE(run_worker_body([] {}));
+}
+
+TEST(InternalFault, OtherExceptionsHaveNoLocationToShow) {
+  BoxRecorder box;
+  EXPECT_FALSE(run_worker_body([] { throw std::runtime_error("bad state"); }));
+  EXPECT_FALSE(run_worker_body([] { throw 42; }));
+  const auto texts = box.wait_for(2);
+  ASSERT_EQ(texts.size(), 2U);
+  EXPECT_EQ(texts[0], "Error interno del patcher:\n(ubicación desconocida)\nbad state");
+  EXPECT_EQ(texts[1], "Error interno del patcher:\n(ubicación desconocida)\nexcepción desconocida");
+}
+
+TEST(ErrorBox, HookIsReplacedAndRestored) {
+  std::vector<std::string> seen;
+  auto previous = platform::set_error_box_hook([&](std::string_view t) { seen.emplace_back(t); });
+  platform::show_error_box("outer: inner");
+  auto mine = platform::set_error_box_hook(std::move(previous));
+  ASSERT_EQ(seen.size(), 1U);
+  EXPECT_EQ(seen[0], "outer: inner");
+  EXPECT_TRUE(static_cast<bool>(mine));
+}
+
+}  // namespace
+}  // namespace zu::app
+
+namespace zu::app {
+namespace {
+
+TEST(InternalFaultDeathTest, AnExceptionEscapingAnyThreadShowsTheBoxAndEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        install_fault_hook();
+        // The box writes to standard error here so the parent can read it.
+        platform::set_error_box_hook([](std::string_view text) {
+          std::fprintf(stderr, "BOX[%.*s]", static_cast<int>(text.size()), text.data());
+        });
+        std::thread([] { ZU_ASSERT(false, "escaped"); }).join();
+      },
+      ::testing::ExitedWithCode(internal_fault_exit_status),
+      "BOX\\[Error interno del patcher:\n.*fault_test.cpp:[0-9]+:[0-9]+\nescaped\\]");
+}
+
+}  // namespace
+}  // namespace zu::app
