@@ -29,5 +29,6 @@ T check(zu::Result<T> result) {
 
 // Each command adds itself to the application.
 void add_hash_command(CLI::App& app);
+void add_client_commands(CLI::App& app);  // check, update
 
 }  // namespace zupatch

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string(zu::launcher_version()));
   app.require_subcommand(1);
   zupatch::add_hash_command(app);
+  zupatch::add_client_commands(app);
 
   try {
     app.parse(argc, argv);
