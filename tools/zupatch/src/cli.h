@@ -32,5 +32,6 @@ void add_hash_command(CLI::App& app);
 void add_bundle_command(CLI::App& app);
 void add_grf_command(CLI::App& app);
 void add_manifest_command(CLI::App& app);
+void add_client_commands(CLI::App& app);  // check, update
 
 }  // namespace zupatch

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   zupatch::add_bundle_command(app);
   zupatch::add_grf_command(app);
   zupatch::add_manifest_command(app);
+  zupatch::add_client_commands(app);
 
   try {
     app.parse(argc, argv);

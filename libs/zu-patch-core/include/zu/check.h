@@ -1,0 +1,52 @@
+// The client check: which published files must be delivered, decided
+// without changing any game file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "zu/build_config.h"
+#include "zu/error.h"
+#include "zu/manifest.h"
+#include "zu/state.h"
+
+namespace zu {
+
+// A manifest file that must be delivered.
+using PendingFile = ManifestFile;
+
+struct CheckOutcome {
+  Manifest manifest;
+  std::uint64_t pending_count = 0;
+  std::uint64_t pending_bytes = 0;
+  std::uint32_t installed_version = 0;
+  std::vector<PendingFile> pending;  // the plan itself, for tools that list it
+};
+
+// Fetches and verifies the manifest, loads the local state and plans. Nothing
+// is written but the folders the safe-path routine creates.
+Result<CheckOutcome> check_client(const PatchContext& context);
+
+// The plan, in manifest order. Never fails: a file that cannot be examined is
+// pending. Each GRF archive is opened at most once.
+std::vector<PendingFile> plan_updates(const PatchContext& context, std::span<const ManifestFile> files,
+                                      const LocalState& state);
+
+// For a loose file: whether it exists with the manifest size. GRF entries
+// have no quick test and always pass.
+bool quick_check(const std::filesystem::path& game_dir, const ManifestFile& file);
+
+// The state key of a manifest path: forward slashes become backslashes.
+std::string state_key(std::string_view path);
+
+// The archive a GRF item lives in: the game folder joined with its archive
+// name when one is given and not empty, else with the configured default
+// archive; the name passes the safe-path routines.
+Result<std::filesystem::path> grf_archive_path(const PatchContext& context, const std::optional<std::string>& name);
+
+// The entry name of a GRF item: backslashes become forward slashes.
+std::string grf_entry_name(std::string_view path);
+
+}  // namespace zu

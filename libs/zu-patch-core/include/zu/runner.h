@@ -1,0 +1,31 @@
+// The update and repair run: lock, manifest, plan, downloads, delivery into
+// loose files and GRF archives, and the new local state.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zu/build_config.h"
+#include "zu/error.h"
+#include "zu/hash.h"
+#include "zu/progress.h"
+
+namespace zu {
+
+enum class ItemTarget { loose_file, grf_entry };
+
+// Brings the game folder in line with the published manifest. A cancelled
+// download ends the run with an error of kind `cancelled`.
+Status run_update(const PatchContext& context, ProgressSink& sink);
+
+// Writes one content into the game folder (through a temporary file and a
+// rename) or into a GRF archive.
+Status apply_item(const PatchContext& context, std::string_view path, ItemTarget target,
+                  const std::optional<std::string>& grf_name, ByteView content);
+
+// The temporary name a loose file is written under: its extension replaced
+// by "zupatch_tmp" (a.dll -> a.zupatch_tmp, a -> a.zupatch_tmp).
+std::filesystem::path loose_temp_path(const std::filesystem::path& file);
+
+}  // namespace zu

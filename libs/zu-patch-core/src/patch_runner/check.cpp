@@ -1,0 +1,120 @@
+#include "zu/check.h"
+
+#include <algorithm>
+#include <map>
+
+#include "zu/grf.h"
+#include "zu/hash.h"
+#include "zu/http.h"
+#include "zu/paths.h"
+
+namespace zu {
+namespace {
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// Archives opened during one plan, each at most once (a failed open is
+// remembered too).
+class ArchiveCache {
+ public:
+  const GrfArchive* get(const std::filesystem::path& path) {
+    auto it = archives_.find(path);
+    if (it == archives_.end()) it = archives_.emplace(path, open_archive(path)).first;
+    return it->second.ok() ? &it->second.value() : nullptr;
+  }
+
+ private:
+  std::map<std::filesystem::path, Result<GrfArchive>> archives_;
+};
+
+// Whether the current content of the file has the manifest hash.
+bool content_matches(const PatchContext& context, const ManifestFile& file, ArchiveCache& archives) {
+  const auto want = parse_hash_hex(file.hash);
+  if (!want.ok()) return false;
+  if (file.target == FileTarget::grf) {
+    const auto archive_path = grf_archive_path(context, file.target_grf);
+    if (!archive_path.ok()) return false;
+    const GrfArchive* archive = archives.get(*archive_path);
+    if (archive == nullptr) return false;
+    const auto content = read_entry(*archive, grf_entry_name(file.path));
+    return content.ok() && blake3(*content) == *want;
+  }
+  const auto path = resolve_in_game_dir(context.game_dir, file.path);
+  if (!path.ok()) return false;
+  const auto digest = hash_file(*path);  // streamed: a large file is never held whole
+  return digest.ok() && *digest == *want;
+}
+
+}  // namespace
+
+std::string state_key(std::string_view path) {
+  std::string key(path);
+  std::replace(key.begin(), key.end(), '/', '\\');
+  return key;
+}
+
+std::string grf_entry_name(std::string_view path) {
+  std::string name(path);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+Result<std::filesystem::path> grf_archive_path(const PatchContext& context, const std::optional<std::string>& name) {
+  const std::string& archive = (name && !name->empty()) ? *name : context.default_grf;
+  return resolve_in_game_dir(context.game_dir, archive);
+}
+
+bool quick_check(const std::filesystem::path& game_dir, const ManifestFile& file) {
+  if (file.target == FileTarget::grf) return true;
+  const auto path = resolve_in_game_dir(game_dir, file.path);
+  if (!path.ok()) return false;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(*path, ec);
+  return !ec && size == file.size;
+}
+
+std::vector<PendingFile> plan_updates(const PatchContext& context, std::span<const ManifestFile> files,
+                                      const LocalState& state) {
+  const bool deep = context.repair || context.verify_hashes;
+  static const std::map<std::string, std::string> none;
+  const auto& recorded = context.repair ? none : state.file_hashes;
+  ArchiveCache archives;
+  std::vector<PendingFile> pending;
+  for (const auto& file : files) {
+    const auto it = recorded.find(state_key(file.path));
+    const bool recorded_same = it != recorded.end() && equals_ignoring_ascii_case(it->second, file.hash);
+    const bool quick = quick_check(context.game_dir, file);
+    bool is_pending = false;
+    if (!quick) {
+      is_pending = true;
+    } else if (recorded_same && !deep) {
+      is_pending = false;
+    } else if (!recorded_same && !deep) {
+      is_pending = true;
+    } else {
+      is_pending = !content_matches(context, file, archives);
+    }
+    if (is_pending) pending.push_back(file);
+  }
+  return pending;
+}
+
+Result<CheckOutcome> check_client(const PatchContext& context) {
+  ZU_TRY_ASSIGN(auto client, build_http_client(http_client_options(context)));
+  ZU_TRY_ASSIGN(Manifest manifest, fetch_manifest(client, context));
+  ZU_TRY_ASSIGN(const LocalState state, load_state(state_path(context.server_id)));
+  CheckOutcome outcome;
+  outcome.pending = plan_updates(context, manifest.files, state);
+  outcome.pending_count = outcome.pending.size();
+  for (const auto& file : outcome.pending) outcome.pending_bytes += file.size;
+  outcome.installed_version = state.last_client_version;
+  outcome.manifest = std::move(manifest);
+  return outcome;
+}
+
+}  // namespace zu

@@ -1,0 +1,53 @@
+#include "grf_batch.h"
+
+#include <fmt/format.h>
+
+#include "zu/grf.h"
+#include "zu/log.h"
+#include "zu/platform/file.h"
+#include "zu/platform/utf8_path.h"
+
+namespace zu {
+
+Status set_aside_damaged_archive(const std::filesystem::path& archive) {
+  std::error_code ec;
+  if (!std::filesystem::exists(archive, ec)) return ok();
+  if (open_archive(archive).ok()) return ok();
+  auto damaged = archive;
+  damaged += ".damaged";
+  if (auto rename_ec = platform::replace_file(archive, damaged)) {
+    return Error(rename_ec.message()).context(fmt::format("set aside damaged archive {}", platform::path_to_utf8(archive)));
+  }
+  log::get("zu_patch_core::patch_runner")
+      ->warn("archivo GRF dañado apartado como {}", platform::path_to_utf8(damaged));
+  return ok();
+}
+
+Status GrfBatch::add(const std::filesystem::path& archive, std::string entry_name, ByteView content,
+                     std::optional<Bytes> owned) {
+  if (!items_.empty() && archive != archive_) ZU_TRY(flush());
+  archive_ = archive;
+  if (owned) {
+    owned_.push_back(std::move(*owned));
+    content = owned_.back();
+  }
+  held_bytes_ += content.size();
+  items_.push_back({std::move(entry_name), content});
+  return ok();
+}
+
+Status GrfBatch::flush() {
+  if (items_.empty()) return ok();
+  std::vector<GrfNewEntry> entries;
+  entries.reserve(items_.size());
+  for (const auto& item : items_) entries.push_back({item.name, item.content});
+  Status status = ok();
+  if (context_.repair) status = set_aside_damaged_archive(archive_);
+  if (status.ok()) status = put_entries(archive_, entries, context_.atomic_grf_writes).status;
+  items_.clear();
+  owned_.clear();
+  held_bytes_ = 0;
+  return status;
+}
+
+}  // namespace zu

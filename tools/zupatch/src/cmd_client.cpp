@@ -1,0 +1,94 @@
+// zupatch check / update [--repair]: the launcher's check and update run on a
+// game folder without the window, for admins, CI jobs and Linux players.
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "cli.h"
+#include "terminal_progress.h"
+#include "zu/build_config.h"
+#include "zu/check.h"
+#include "zu/platform/interrupt.h"
+#include "zu/platform/utf8_path.h"
+#include "zu/runner.h"
+
+namespace zupatch {
+namespace {
+
+struct ClientOptions {
+  std::string game_dir = ".";
+  std::string manifest_url;
+  std::vector<std::string> fallback_urls;
+  std::string pubkey;
+  std::string server_id;
+  std::string ca_file;
+  bool no_verify_hashes = false;
+  std::string default_grf;
+  bool atomic_grf = false;
+  bool repair = false;
+};
+
+void add_client_options(CLI::App* cmd, ClientOptions& o, const zu::BuildConfig& defaults) {
+  o.manifest_url = defaults.manifest_url;
+  o.fallback_urls = defaults.fallback_manifest_urls;
+  o.pubkey = defaults.public_key_hex;
+  o.server_id = defaults.server_id;
+  o.ca_file = defaults.extra_ca_file;
+  o.no_verify_hashes = !defaults.verify_hashes;
+  o.default_grf = defaults.default_grf;
+  o.atomic_grf = defaults.atomic_grf_writes;
+  cmd->add_option("--game-dir", o.game_dir, "Game folder")->capture_default_str();
+  cmd->add_option("--manifest-url", o.manifest_url, "Manifest URL")->capture_default_str();
+  cmd->add_option("--fallback-url", o.fallback_urls, "Further manifest URLs, tried in order");
+  cmd->add_option("--pubkey", o.pubkey, "Ed25519 public key of the manifest signer (64 hex digits)");
+  cmd->add_option("--server-id", o.server_id, "Per-server folder name of the state")->capture_default_str();
+  cmd->add_option("--ca-file", o.ca_file, "Extra CA certificates (PEM) to trust");
+  cmd->add_flag("--no-verify-hashes", o.no_verify_hashes, "Trust recorded hashes instead of re-hashing files");
+  cmd->add_option("--default-grf", o.default_grf, "Archive for GRF items that name none")->capture_default_str();
+  cmd->add_flag("--atomic-grf", o.atomic_grf, "Rewrite GRF archives through a temporary file and a rename");
+}
+
+zu::PatchContext context_of(const ClientOptions& o, bool repair) {
+  zu::BuildConfig config = zu::shipped_build_config(zu::platform::path_from_utf8(o.game_dir));
+  config.manifest_url = o.manifest_url;
+  config.fallback_manifest_urls = o.fallback_urls;
+  config.staging_manifest_url.reset();  // the URLs given are the ones used
+  config.public_key_hex = o.pubkey;
+  config.server_id = o.server_id;
+  config.extra_ca_file = o.ca_file;
+  config.verify_hashes = !o.no_verify_hashes;
+  config.default_grf = o.default_grf;
+  config.atomic_grf_writes = o.atomic_grf;
+  return zu::PatchContext(config, repair);
+}
+
+}  // namespace
+
+void add_client_commands(CLI::App& app) {
+  const auto defaults = zu::shipped_build_config(".");
+
+  auto* check_cmd = app.add_subcommand("check", "List the files of a game folder that an update would deliver");
+  auto check_opts = std::make_shared<ClientOptions>();
+  add_client_options(check_cmd, *check_opts, defaults);
+  check_cmd->callback([check_opts] {
+    const auto outcome = check(zu::check_client(context_of(*check_opts, false)));
+    for (const auto& file : outcome.pending) fmt::print("{}\n", file.path);
+    fmt::print("pending {} files ({} bytes)\n", outcome.pending_count, outcome.pending_bytes);
+  });
+
+  auto* update_cmd = app.add_subcommand("update", "Bring a game folder up to date (or repair it)");
+  auto update_opts = std::make_shared<ClientOptions>();
+  add_client_options(update_cmd, *update_opts, defaults);
+  update_cmd->add_flag("--repair", update_opts->repair, "Ignore the recorded hashes and check every file");
+  update_cmd->callback([update_opts] {
+    const auto& interrupted = zu::platform::install_interrupt_handler();
+    TerminalProgress progress(stdout, ::isatty(STDOUT_FILENO) != 0, interrupted);
+    const auto status = zu::run_update(context_of(*update_opts, update_opts->repair), progress);
+    if (!status.ok() && status.error().cancelled()) {
+      fmt::print(stderr, "error: {}\n", status.error().render());
+      throw CommandExit{130};
+    }
+    check(status);
+  });
+}
+
+}  // namespace zupatch
