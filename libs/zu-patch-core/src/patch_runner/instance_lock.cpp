@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <thread>
 #include <span>
 
 #include "zu/file_io.h"
@@ -14,10 +16,22 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
+// The lock file's text. An empty file may belong to a process that has just
+// created it and is about to write its pid: give it a moment before taking
+// the lock as stale, or two processes starting together would both win.
+std::optional<std::string> read_lock_text(const std::filesystem::path& path) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    auto text = read_file_text(path);
+    if (!text.ok()) return std::nullopt;
+    if (!text->empty()) return *text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return std::string();
+}
+
 // Whether the lock at `path` belongs to a process that still runs.
-Result<bool> owner_alive(const std::filesystem::path& path, std::uint32_t& owner) {
-  auto text = read_file_text(path);
-  if (!text.ok()) return false;
+bool owner_alive(const std::optional<std::string>& text, std::uint32_t& owner) {
+  if (!text) return false;
   const auto pid = parse_lock_owner(*text);
   if (!pid) return false;
   owner = *pid;
@@ -64,11 +78,15 @@ Result<InstanceLock> acquire_instance_lock(const std::filesystem::path& game_dir
   if (ec) {
     if (ec != std::errc::file_exists) return Error(ec.message());
     std::uint32_t owner = 0;
-    if (*owner_alive(path, owner)) {
+    const auto text = read_lock_text(path);
+    if (owner_alive(text, owner)) {
       return Error(fmt::format("another ZUPatcher instance is running (pid {})", owner));
     }
+    // Delete only the stale lock that was read, not one another process has
+    // put in its place meanwhile.
     std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    const auto current = read_file_text(path);
+    if (!text || (current.ok() && *current == *text)) std::filesystem::remove(path, ignored);
     file = platform::File::open(path, platform::OpenMode::create_new, ec);
     if (ec) return Error(ec.message()).context("acquire instance lock after stale cleanup");
   }
