@@ -145,6 +145,8 @@ if(ZU_BUILD_TESTS)
     if(NOT TARGET GTest::${_zu_gtest})
       add_library(GTest::${_zu_gtest} ALIAS ${_zu_gtest})
     endif()
+    # Test code is compiled without optimisation: it builds much faster.
+    target_compile_options(${_zu_gtest} PRIVATE -O0)
   endforeach()
   enable_testing()
   add_subdirectory(tests/windows)
