@@ -24,10 +24,17 @@ std::filesystem::path local_app_data_base() {
 }
 
 std::filesystem::path temp_directory() {
-  wchar_t buffer[MAX_PATH + 2];
-  const DWORD n = GetTempPathW(MAX_PATH + 2, buffer);
-  if (n == 0 || n > MAX_PATH + 1) return ".";
-  return std::filesystem::path(std::wstring(buffer, n));
+  std::wstring buffer(MAX_PATH + 1, L'\0');
+  DWORD n = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+  if (n > buffer.size()) {  // too small: n is the size needed
+    buffer.resize(n);
+    n = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+  }
+  if (n == 0 || n > buffer.size()) return ".";
+  buffer.resize(n);
+  // Without the trailing separator, as on POSIX; a drive root keeps it.
+  if (buffer.size() > 3 && buffer.back() == L'\\') buffer.pop_back();
+  return std::filesystem::path(buffer);
 }
 
 std::optional<std::filesystem::path> own_executable_path() {
@@ -48,12 +55,17 @@ std::uint32_t current_process_id() { return GetCurrentProcessId(); }
 
 bool process_alive(std::uint32_t pid) {
   if (pid == 0) return false;
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
   if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  // A process object outlives its process while anyone holds a handle to it.
+  // Its exit code alone cannot tell: a process may end with code 259, the
+  // value of STILL_ACTIVE. A finished process is signalled.
+  const DWORD state = WaitForSingleObject(process, 0);
   DWORD code = 0;
-  const bool ok = GetExitCodeProcess(process, &code) != 0;
+  const bool running = state == WAIT_TIMEOUT ||
+                       (state == WAIT_FAILED && (GetExitCodeProcess(process, &code) == 0 || code == STILL_ACTIVE));
   CloseHandle(process);
-  return !ok || code == STILL_ACTIVE;
+  return running;
 }
 
 }  // namespace zu::platform

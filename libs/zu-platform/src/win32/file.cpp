@@ -27,6 +27,35 @@ std::error_code map_open_error() {
   return {static_cast<int>(code), std::system_category()};
 }
 
+// Renames by handle with POSIX semantics (Windows 10 1809 and later, NTFS):
+// the target is replaced even while others hold it open with delete sharing,
+// and their handles keep reading the replaced file. Elsewhere the call fails
+// (ERROR_INVALID_PARAMETER or ERROR_NOT_SUPPORTED) and nothing changes.
+DWORD rename_with_posix_semantics(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code ec;
+  const std::wstring target = std::filesystem::absolute(to, ec).wstring();
+  if (ec) return ERROR_INVALID_PARAMETER;
+  HANDLE file = CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  constexpr DWORD replace_if_exists = 0x1;                                     // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+  constexpr DWORD posix_semantics = 0x2;                                       // FILE_RENAME_FLAG_POSIX_SEMANTICS
+  constexpr auto rename_info_ex = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);  // FileRenameInfoEx
+  const std::size_t size = sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t);
+  std::vector<std::byte> buffer(size);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->Flags = replace_if_exists | posix_semantics;  // the Flags member shares the place of ReplaceIfExists
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  target.copy(info->FileName, target.size());
+  const bool ok = SetFileInformationByHandle(file, rename_info_ex, info, static_cast<DWORD>(size)) != 0;
+  const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(file);
+  return error;
+}
+
+bool busy(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
+
 }  // namespace
 
 File::~File() { (void)close(); }
@@ -170,8 +199,18 @@ std::error_code same_file(const File& a, const File& b, bool& same) {
 void set_binary_stdout() { _setmode(_fileno(stdout), _O_BINARY); }
 
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return win32::last_error();
-  return {};
+  // A target someone has open cannot be replaced by MoveFileExW. Renaming by
+  // handle with POSIX semantics can when they share deletion; a scanner or
+  // indexer that opened the file without it closes it again within moments.
+  DWORD error = ERROR_SUCCESS;
+  for (const DWORD pause_ms : {0, 10, 20, 40, 80, 160, 320, 400}) {
+    Sleep(pause_ms);
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+    error = GetLastError();
+    if (!busy(error)) break;
+    if (rename_with_posix_semantics(from, to) == ERROR_SUCCESS) return {};
+  }
+  return {static_cast<int>(error), std::system_category()};
 }
 
 }  // namespace zu::platform

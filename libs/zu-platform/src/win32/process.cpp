@@ -1,7 +1,8 @@
 #include "zu/platform/process.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs the declarations of windows.h first.
+#include <shellapi.h>
 
 #include <string>
 
@@ -36,6 +37,21 @@ void append_quoted(std::wstring& out, const std::wstring& arg) {
   out.push_back(L'"');
 }
 
+std::error_code create_process(std::wstring& command, const std::filesystem::path& working_dir) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  // No application name: a bare name such as "explorer" is searched for in
+  // the system folders and PATH.
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      working_dir.empty() ? nullptr : working_dir.c_str(), &startup, &info)) {
+    return win32::last_error();
+  }
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return {};
+}
+
 }  // namespace
 
 int shell_open(const std::filesystem::path& file, std::string_view parameters,
@@ -56,23 +72,14 @@ std::error_code start_process(const std::filesystem::path& program, std::span<co
     command.push_back(L' ');
     append_quoted(command, win32::widen(arg));
   }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  // No application name: a bare name such as "explorer" is searched for in
-  // the system folders and PATH.
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      working_dir.empty() ? nullptr : working_dir.c_str(), &startup, &info)) {
-    return win32::last_error();
-  }
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  return {};
+  return create_process(command, working_dir);
 }
 
 std::error_code open_folder(const std::filesystem::path& folder) {
-  const std::string arg = win32::narrow(folder.wstring());
-  return start_process(L"explorer", std::span(&arg, 1), {});
+  // The folder stays UTF-16 throughout: a file name need not be valid Unicode.
+  std::wstring command = L"explorer ";
+  append_quoted(command, folder.wstring());
+  return create_process(command, {});
 }
 
 std::error_code open_url(std::string_view url) {

@@ -1,0 +1,69 @@
+// The child program of the process tests. It records how it was started —
+// its working folder, its pid and its arguments as the system's command-line
+// rules split them — into the file named by ZU_CHILD_RECORD (UTF-8 fields,
+// each ended by a NUL, written through a temporary name so a reader never
+// sees half of it). With ZU_CHILD_HOLD it then waits until that file exists;
+// ZU_CHILD_EXIT gives its exit code.
+#include <windows.h>
+// shellapi.h needs the declarations of windows.h first.
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::wstring env(const wchar_t* name) {
+  const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+  if (n == 0) return {};
+  std::wstring value(n, L'\0');
+  value.resize(GetEnvironmentVariableW(name, value.data(), n));
+  return value;
+}
+
+void append_utf8(std::string& out, const std::wstring& text) {
+  if (!text.empty()) {
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(n));
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data() + at, n, nullptr, nullptr);
+  }
+  out.push_back('\0');
+}
+
+bool write_record(const std::wstring& path) {
+  std::string record;
+  const DWORD n = GetCurrentDirectoryW(0, nullptr);
+  std::wstring cwd(n, L'\0');
+  cwd.resize(GetCurrentDirectoryW(n, cwd.data()));
+  append_utf8(record, cwd);
+  append_utf8(record, std::to_wstring(GetCurrentProcessId()));
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argv == nullptr) return false;
+  for (int i = 1; i < argc; ++i) append_utf8(record, argv[i]);
+  LocalFree(argv);
+
+  const std::wstring tmp = path + L".part";
+  HANDLE file = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr) != 0 &&
+                  written == record.size();
+  CloseHandle(file);
+  return ok && MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+}  // namespace
+
+int main() {
+  const std::wstring record = env(L"ZU_CHILD_RECORD");
+  if (!record.empty() && !write_record(record)) return 100;
+  const std::wstring hold = env(L"ZU_CHILD_HOLD");
+  if (!hold.empty()) {
+    for (int i = 0; i < 3000 && GetFileAttributesW(hold.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(10);
+  }
+  const std::wstring code = env(L"ZU_CHILD_EXIT");
+  return code.empty() ? 0 : static_cast<int>(std::wcstol(code.c_str(), nullptr, 10));
+}

@@ -1,0 +1,68 @@
+// The Windows resources a shipped program carries (version information,
+// manifest, icon), read back from this test program, which is given them the
+// same way (cmake/WindowsResource.cmake).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "support/windows_test.h"
+#include "zu/platform/env.h"
+
+namespace {
+
+std::wstring version_string(const std::vector<char>& info, const wchar_t* name) {
+  void* value = nullptr;
+  UINT length = 0;
+  const std::wstring key = std::wstring(L"\\StringFileInfo\\040904b0\\") + name;
+  if (!VerQueryValueW(info.data(), key.c_str(), &value, &length) || length == 0) return {};
+  return {static_cast<const wchar_t*>(value), length - 1};
+}
+
+TEST(WindowsResource, VersionInformation) {
+  const auto exe = zu::platform::own_executable_path();
+  ASSERT_TRUE(exe.has_value());
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(exe->c_str(), &ignored);
+  ASSERT_NE(size, 0u) << GetLastError();
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(exe->c_str(), 0, size, info.data()));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(fixed->dwFileVersionMS, (DWORD{ZU_TEST_VERSION_MAJOR} << 16) | ZU_TEST_VERSION_MINOR);
+  EXPECT_EQ(fixed->dwFileVersionLS, DWORD{ZU_TEST_VERSION_PATCH} << 16);
+
+  EXPECT_EQ(version_string(info, L"ProductVersion"), ZU_TEST_VERSION);
+  EXPECT_EQ(version_string(info, L"ProductName"), L"Cobalt Reach ZU");
+  EXPECT_EQ(version_string(info, L"OriginalFilename"), L"windows_resource.exe");
+  // The resource script is UTF-8: the dash arrives as one character.
+  EXPECT_EQ(version_string(info, L"FileDescription"), L"Cobalt Reach ZU \u2014 resource test");
+}
+
+TEST(WindowsResource, ManifestAsksForTheUsersOwnRights) {
+  const HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(found, nullptr);
+  const HGLOBAL loaded = LoadResource(nullptr, found);
+  const std::string manifest(static_cast<const char*>(LockResource(loaded)), SizeofResource(nullptr, found));
+  EXPECT_NE(manifest.find("requestedExecutionLevel level=\"asInvoker\""), std::string::npos) << manifest;
+}
+
+TEST(WindowsResource, IconGroupLoadsAsAnIcon) {
+  ASSERT_NE(FindResourceW(nullptr, L"GLFW_ICON", MAKEINTRESOURCEW(14)), nullptr);
+  const auto icon =
+      static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"GLFW_ICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+  ASSERT_NE(icon, nullptr) << GetLastError();
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(icon, &info));
+  BITMAP colour{};
+  ASSERT_NE(GetObjectW(info.hbmColor, sizeof colour, &colour), 0);
+  EXPECT_GT(colour.bmWidth, 0);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  DestroyIcon(icon);
+}
+
+}  // namespace
