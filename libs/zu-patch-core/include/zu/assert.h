@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string>
 #include <utility>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 namespace zu {
 
@@ -17,9 +20,6 @@ struct FaultLocation {
   std::uint32_t line = 0;
   std::uint32_t column = 0;
 
-  static FaultLocation from(const std::source_location& where) {
-    return {where.file_name(), static_cast<std::uint32_t>(where.line()), static_cast<std::uint32_t>(where.column())};
-  }
   // "file:line:column".
   [[nodiscard]] std::string render() const { return file + ":" + std::to_string(line) + ":" + std::to_string(column); }
 };
@@ -38,10 +38,22 @@ class InternalFault : public std::exception {
   std::string message_;
 };
 
+#if defined(__cpp_lib_source_location)
 [[noreturn]] inline void assertion_failed(std::string message,
                                           std::source_location where = std::source_location::current()) {
-  throw InternalFault(FaultLocation::from(where), std::move(message));
+  throw InternalFault({where.file_name(), static_cast<std::uint32_t>(where.line()),
+                       static_cast<std::uint32_t>(where.column())},
+                      std::move(message));
 }
+#else
+// Compilers whose standard library lacks std::source_location (clang 14 with
+// libstdc++ 12) still have the builtins it is made of.
+[[noreturn]] inline void assertion_failed(std::string message, const char* file = __builtin_FILE(),
+                                          std::uint32_t line = __builtin_LINE(),
+                                          std::uint32_t column = __builtin_COLUMN()) {
+  throw InternalFault({file, line, column}, std::move(message));
+}
+#endif
 
 }  // namespace zu
 
