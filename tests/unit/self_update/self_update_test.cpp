@@ -1,3 +1,5 @@
+#include "zu/self_update.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,7 +8,6 @@
 #include "support/https_server.h"
 #include "support/temp_dir.h"
 #include "zu/hash.h"
-#include "zu/self_update.h"
 
 namespace zu {
 namespace {
@@ -78,8 +79,8 @@ TEST_F(SelfUpdateTest, TheNewExecutableKeepsTheRunningOnesPermissions) {
 
 TEST_F(SelfUpdateTest, AFullHttpsReleaseUrlIsUsedAsItIs) {
   server.serve("/elsewhere/l.exe", release_bytes);
-  const auto result = self_update(*client, "https://127.0.0.1:1/unused/", release(server.url("/elsewhere/l.exe")),
-                                  exe, sink);
+  const auto result =
+      self_update(*client, "https://127.0.0.1:1/unused/", release(server.url("/elsewhere/l.exe")), exe, sink);
   ASSERT_TRUE(result.ok()) << result.error().render();
   EXPECT_EQ(server.requests("/elsewhere/l.exe"), 1);
   EXPECT_EQ(test::read_file(exe), release_bytes);

@@ -26,8 +26,8 @@ TEST(HttpsStatusFetch, TheDocumentDecidesWhateverTheHttpStatus) {
       {"/null", {StatusCode::online, 0}},
       {"/down", {StatusCode::offline, 0}},  // even with the login port open
       {"/error500", {StatusCode::online_with_players, 3}},
-      {"/html", {StatusCode::online, 0}},       // fell back to the TCP probe
-      {"/missing", {StatusCode::online, 0}},    // 404 page: fallback as well
+      {"/html", {StatusCode::online, 0}},     // fell back to the TCP probe
+      {"/missing", {StatusCode::online, 0}},  // 404 page: fallback as well
   };
   const StatusFetch fetch = https_status_fetch({.extra_ca_file = server.ca_file().string()});
   for (const auto& c : cases) {
@@ -61,8 +61,11 @@ TEST(HttpsStatusFetch, AnUnusableServerOrClientFallsBackToTcp) {
   } cases[] = {
       // Our CA is not trusted: the TLS handshake fails.
       {"untrusted", {}, server.url("/up"), "127.0.0.1", StatusCode::offline},
-      {"refused", {.extra_ca_file = server.ca_file().string()}, "https://127.0.0.1:" + std::to_string(refused) + "/",
-       "127.0.0.1", StatusCode::offline},
+      {"refused",
+       {.extra_ca_file = server.ca_file().string()},
+       "https://127.0.0.1:" + std::to_string(refused) + "/",
+       "127.0.0.1",
+       StatusCode::offline},
       {"no host", {.extra_ca_file = server.ca_file().string()}, "not a url", "", StatusCode::disabled},
       {"no client", {.extra_ca_file = "/nonexistent/ca.pem"}, server.url("/up"), "", StatusCode::disabled},
   };

@@ -35,10 +35,10 @@ using FileMover = std::function<std::error_code(const std::filesystem::path& fro
 // place. Returns the executable to start. Errors: the downloader's; "leer
 // launcher descargado", "hash del launcher descargado no coincide" (the new
 // file deleted), "apartar launcher actual" and "colocar launcher nuevo" (the
-// running executable moved back first) over the cause. Whatever fails, a file
-// stays at `executable`.
-Result<std::filesystem::path> self_update(HttpClient& client, std::string_view base_url,
-                                          const PatcherRelease& release, const std::filesystem::path& executable,
-                                          ProgressSink& sink, const FileMover& move = {});
+// running executable moved back first) over the cause. The running
+// executable leaves its path only for the instant between the two renames.
+Result<std::filesystem::path> self_update(HttpClient& client, std::string_view base_url, const PatcherRelease& release,
+                                          const std::filesystem::path& executable, ProgressSink& sink,
+                                          const FileMover& move = {});
 
 }  // namespace zu

@@ -1,3 +1,5 @@
+#include "zu/self_update.h"
+
 #include <string>
 #include <system_error>
 
@@ -7,7 +9,6 @@
 #include "zu/log.h"
 #include "zu/paths.h"
 #include "zu/platform/file.h"
-#include "zu/self_update.h"
 
 namespace zu {
 
