@@ -3,6 +3,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string_view>
+#include <system_error>
+
+#include "zu/error.h"
+#include "zu/http.h"
+#include "zu/manifest.h"
+#include "zu/progress.h"
 
 namespace zu {
 
@@ -16,5 +24,21 @@ std::filesystem::path old_executable_path(const std::filesystem::path& executabl
 // is deleted (a folder of that name stays); every failure is ignored, since
 // a leftover file harms nothing and start-up must go on.
 void remove_self_update_leftover(const std::filesystem::path& executable);
+
+// Renames `from` to `to`, replacing `to`. Tests pass their own to make one
+// step of the swap fail; empty means platform::replace_file.
+using FileMover = std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)>;
+
+// Downloads `release` (its URL joined to `base_url` unless already a full
+// URL) to new_executable_path(executable), verifies its hash and swaps it in:
+// the running executable goes to old_executable_path, the new one takes its
+// place. Returns the executable to start. Errors: the downloader's; "leer
+// launcher descargado", "hash del launcher descargado no coincide" (the new
+// file deleted), "apartar launcher actual" and "colocar launcher nuevo" (the
+// running executable moved back first) over the cause. The running
+// executable leaves its path only for the instant between the two renames.
+Result<std::filesystem::path> self_update(HttpClient& client, std::string_view base_url, const PatcherRelease& release,
+                                          const std::filesystem::path& executable, ProgressSink& sink,
+                                          const FileMover& move = {});
 
 }  // namespace zu

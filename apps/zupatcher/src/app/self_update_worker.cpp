@@ -1,0 +1,47 @@
+#include "app/self_update_worker.h"
+
+#include <exception>
+#include <variant>
+
+#include "app/progress_sink.h"
+#include "zu/http.h"
+#include "zu/self_update.h"
+
+namespace zu::app {
+
+PatcherRelease to_patcher_release(const ReleaseInfo& release) {
+  return {.version = release.version, .url = release.url, .hash = release.hash, .size = release.size};
+}
+
+namespace {
+
+Result<std::filesystem::path> update_launcher(const BuildConfig& config, std::string_view base_url,
+                                              const ReleaseInfo& release, const std::filesystem::path& launcher,
+                                              ProgressSink& sink) {
+  ZU_TRY_ASSIGN(HttpClient client, build_http_client(http_client_options(config)));
+  return self_update(client, base_url, to_patcher_release(release), launcher, sink);
+}
+
+}  // namespace
+
+void run_self_update_worker(const BuildConfig& config, std::string base_url, ReleaseInfo release,
+                            std::filesystem::path launcher, EventSender events, RepaintFn repaint) {
+  std::variant<std::filesystem::path, std::string> outcome;
+  try {
+    SelfUpdateSink sink(events, repaint);
+    auto result = update_launcher(config, base_url, release, launcher, sink);
+    if (result.ok()) {
+      outcome = std::move(*result);
+    } else {
+      outcome = result.error().render();
+    }
+  } catch (const std::exception& e) {
+    outcome = std::string(e.what());
+  } catch (...) {
+    outcome = std::string("error desconocido");
+  }
+  events.send(SelfUpdateDone{std::move(outcome)});
+  if (repaint) repaint();
+}
+
+}  // namespace zu::app

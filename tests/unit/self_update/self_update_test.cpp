@@ -1,0 +1,169 @@
+#include "zu/self_update.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "support/https_server.h"
+#include "support/temp_dir.h"
+#include "zu/hash.h"
+
+namespace zu {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string running_bytes = "running launcher";
+const std::string release_bytes = "release launcher v0.2.0";
+
+class RecordingSink final : public ProgressSink {
+ public:
+  void log(std::string_view) override {}
+  void stage(std::uint64_t, std::uint64_t, std::string_view) override {}
+  void entry(std::uint64_t, std::uint64_t, std::optional<std::string_view>) override {}
+  bool bytes(std::uint64_t done, std::optional<std::uint64_t>) override {
+    last_done = done;
+    return true;
+  }
+  std::optional<std::uint64_t> last_done;
+};
+
+// A running launcher in a temporary folder and a server publishing a release.
+class SelfUpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::write_file(exe, running_bytes);
+    server.serve("/releases/Cobalt Launcher.exe", release_bytes);
+    auto built = build_http_client({.extra_ca_file = server.ca_file().string()});
+    ASSERT_TRUE(built.ok()) << built.error().render();
+    client.emplace(std::move(*built));
+  }
+
+  [[nodiscard]] PatcherRelease release(std::string url = "Cobalt Launcher.exe") const {
+    return {.version = "0.2.0", .url = std::move(url), .hash = hash_hex(as_bytes(release_bytes)), .size = 23};
+  }
+
+  Result<fs::path> run(const PatcherRelease& r, const FileMover& move = {}) {
+    return self_update(*client, server.url("/releases/"), r, exe, sink, move);
+  }
+
+  test::TempDir dir;
+  fs::path exe = dir / "launcher.exe";
+  fs::path fresh = dir / "launcher.exe.new";
+  fs::path old = dir / "launcher.exe.old";
+  test::HttpsServer server;
+  std::optional<HttpClient> client;
+  RecordingSink sink;
+};
+
+TEST_F(SelfUpdateTest, SwapsTheReleaseInAndKeepsTheRunningExecutableAside) {
+  test::write_file(old, "left by an earlier update");
+  const auto result = run(release());
+  ASSERT_TRUE(result.ok()) << result.error().render();
+  EXPECT_EQ(*result, exe);
+  EXPECT_EQ(test::read_file(exe), release_bytes);
+  EXPECT_EQ(test::read_file(old), running_bytes);
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_EQ(sink.last_done, release_bytes.size());
+  EXPECT_EQ(server.requests("/releases/Cobalt%20Launcher.exe") + server.requests("/releases/Cobalt Launcher.exe"), 1);
+}
+
+#ifndef _WIN32
+TEST_F(SelfUpdateTest, TheNewExecutableKeepsTheRunningOnesPermissions) {
+  fs::permissions(exe, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  ASSERT_TRUE(run(release()).ok());
+  EXPECT_EQ(fs::status(exe).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+#endif
+
+TEST_F(SelfUpdateTest, AFullHttpsReleaseUrlIsUsedAsItIs) {
+  server.serve("/elsewhere/l.exe", release_bytes);
+  const auto result =
+      self_update(*client, "https://127.0.0.1:1/unused/", release(server.url("/elsewhere/l.exe")), exe, sink);
+  ASSERT_TRUE(result.ok()) << result.error().render();
+  EXPECT_EQ(server.requests("/elsewhere/l.exe"), 1);
+  EXPECT_EQ(test::read_file(exe), release_bytes);
+}
+
+TEST_F(SelfUpdateTest, APlainHttpReleaseUrlIsRefusedBeforeAnythingIsTouched) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/releases/l.exe";
+  const auto result = run(release(url));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().render(), "solo se permiten URLs HTTPS: " + url);
+  EXPECT_EQ(test::read_file(exe), running_bytes);
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_TRUE(server.seen().empty());
+}
+
+// Hostile or broken release entries: the error names the step, the running
+// launcher stays, and a download that was not verified does not stay.
+TEST_F(SelfUpdateTest, ABadReleaseEntryLeavesTheRunningLauncher) {
+  const std::string other_hash = hash_hex(as_bytes("something else"));
+  // Whatever the hash text, the download is checked against it and dropped.
+  const struct {
+    std::string hash;
+    std::string cause;  // start of the error under the step's context
+  } cases[] = {
+      {other_hash, "hash mismatch: expected " + other_hash},
+      {"", "hash must be 32 bytes (64 hex chars), got 0"},
+      {"zz", "invalid hash hex"},
+      {"blake3:" + std::string(63, '0'), "invalid hash hex"},
+      {std::string(66, 'a'), "hash must be 32 bytes (64 hex chars), got 33"},
+  };
+  for (const auto& c : cases) {
+    test::write_file(old, "left by an earlier update");
+    PatcherRelease r = release();
+    r.hash = c.hash;
+    const auto result = run(r);
+    ASSERT_FALSE(result.ok()) << c.hash;
+    const auto& chain = result.error().chain();
+    ASSERT_GE(chain.size(), 2u);
+    EXPECT_EQ(chain[0], "hash del launcher descargado no coincide");
+    EXPECT_EQ(chain[1].rfind(c.cause, 0), 0u) << result.error().render();
+    EXPECT_EQ(test::read_file(exe), running_bytes);
+    EXPECT_FALSE(fs::exists(fresh)) << c.hash;
+    EXPECT_EQ(test::read_file(old), "left by an earlier update");
+  }
+}
+
+TEST_F(SelfUpdateTest, AReleaseTheServerDoesNotHaveTouchesNothing) {
+  const auto result = run(release("../../missing.exe"));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message(), "http status") << result.error().render();
+  EXPECT_EQ(test::read_file(exe), running_bytes);
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_FALSE(fs::exists(old));
+}
+
+TEST_F(SelfUpdateTest, WhenTheRunningExecutableCannotBeMovedAsideItStays) {
+  // A folder full of files where the old executable would go.
+  test::write_file(old / "keep.txt", "x");
+  const auto result = run(release());
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message(), "apartar launcher actual") << result.error().render();
+  EXPECT_EQ(result.error().chain().size(), 2u);
+  EXPECT_EQ(test::read_file(exe), running_bytes);
+  EXPECT_EQ(test::read_file(fresh), release_bytes);
+  EXPECT_TRUE(fs::exists(old / "keep.txt"));
+}
+
+TEST_F(SelfUpdateTest, WhenTheNewExecutableCannotTakeItsPlaceTheRunningOneGoesBack) {
+  const FileMover fail_new_in_place = [&](const fs::path& from, const fs::path& to) -> std::error_code {
+    if (from == fresh) return std::make_error_code(std::errc::permission_denied);
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return ec;
+  };
+  const auto result = run(release(), fail_new_in_place);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().render(),
+            "colocar launcher nuevo: " + std::make_error_code(std::errc::permission_denied).message());
+  EXPECT_EQ(test::read_file(exe), running_bytes);
+  EXPECT_EQ(test::read_file(fresh), release_bytes);
+  EXPECT_FALSE(fs::exists(old));
+}
+
+}  // namespace
+}  // namespace zu
