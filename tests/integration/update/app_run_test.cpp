@@ -37,7 +37,7 @@ class AppRun : public ::testing::Test {
   }
   Publication pub;
   QuietWindow window;
-  app::ThreadTaskLauncher tasks;
+  app::ThreadTaskLauncher tasks{pub.context()};
 };
 
 TEST_F(AppRun, ChecksUpdatesAndEndsReady) {

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "app/self_update_worker.h"
 #include "fault/fault_report.h"
 #include "zu/assert.h"
 #include "zu/platform/env.h"
@@ -84,10 +85,13 @@ void ThreadTaskLauncher::start_update(PatchContext context, std::shared_ptr<Prog
   }).detach();
 }
 
-void ThreadTaskLauncher::start_self_update(std::string /*base_url*/, ReleaseInfo /*release*/,
-                                           std::filesystem::path /*launcher*/, EventSender events,
-                                           RepaintFn repaint) {
-  send_and_repaint(events, repaint, SelfUpdateDone{std::string("actualización del launcher no disponible")});
+void ThreadTaskLauncher::start_self_update(std::string base_url, ReleaseInfo release, std::filesystem::path launcher,
+                                           EventSender events, RepaintFn repaint) {
+  std::thread([config = config_, base_url = std::move(base_url), release = std::move(release),
+               launcher = std::move(launcher), events = std::move(events), repaint = std::move(repaint)] {
+    guard_worker([&] { run_self_update_worker(config, base_url, release, launcher, events, repaint); },
+                 [&](std::string error) { send_and_repaint(events, repaint, SelfUpdateDone{std::move(error)}); });
+  }).detach();
 }
 
 std::optional<std::filesystem::path> ThreadTaskLauncher::own_executable() { return platform::own_executable_path(); }

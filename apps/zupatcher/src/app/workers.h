@@ -18,6 +18,9 @@ void guard_worker(const std::function<void()>& body, const std::function<void(st
 
 class ThreadTaskLauncher final : public TaskLauncher {
  public:
+  // The self-update builds its client from the configuration (its extra CA).
+  explicit ThreadTaskLauncher(BuildConfig config) : config_(std::move(config)) {}
+
   void start_check(PatchContext context, EventSender events, RepaintFn repaint) override;
   void start_update(PatchContext context, std::shared_ptr<ProgressSink> sink, EventSender events,
                     RepaintFn repaint) override;
@@ -25,6 +28,9 @@ class ThreadTaskLauncher final : public TaskLauncher {
                          EventSender events, RepaintFn repaint) override;
   std::optional<std::filesystem::path> own_executable() override;
   void start_program(const std::filesystem::path& program, const std::filesystem::path& working_dir) override;
+
+ private:
+  BuildConfig config_;
 };
 
 }  // namespace zu::app
