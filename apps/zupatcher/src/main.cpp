@@ -3,13 +3,13 @@
 #include <exception>
 
 #include "fault/fault_report.h"
-#include "showcase/showcase_app.h"
+#include "app/launcher_view.h"
 #include "startup/startup.h"
 
 int main() {
   zu::app::install_fault_hook();
   try {
-    const zu::Status status = zu::app::run(zu::ui::showcase_factory());
+    const zu::Status status = zu::app::run(zu::ui::launcher_factory());
     if (!status) return zu::app::report_fatal_error(status.error());
     return 0;
   } catch (...) {

@@ -4,6 +4,7 @@
 #include <stb_image.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -129,6 +130,75 @@ TEST_P(ScreenshotTest, WindowShapeFrameAndTint) {
     EXPECT_LT(bottom, middle * 0.7) << bottom << " vs " << middle;
   }
 }
+
+// Places of the 1280 × 720 main window: the status panel's content starts at
+// (766.96, 426.8); its header is 70 high, the action area starts 152 lower.
+constexpr int medallion_x = 803;
+constexpr int medallion_y = 462;
+constexpr int play_x = 1040;  // inside the play button, left of its label
+constexpr int play_y = 598;
+
+// Red, green and blue means of the medallion's ring, left of its centre.
+std::array<double, 3> medallion_ring(const Picture& pic) {
+  return {pic.mean(medallion_x - 26, medallion_y, 0, 1), pic.mean(medallion_x - 26, medallion_y, 1, 1),
+          pic.mean(medallion_x - 26, medallion_y, 2, 1)};
+}
+
+class ScreenContentTest : public ::testing::TestWithParam<const char*> {};
+
+// Each screen in Spanish (the default) and in English, saved for review as
+// ui_shots/es_<state>.png and ui_shots/en_<state>.png.
+TEST_P(ScreenContentTest, MedallionPlayButtonAndDimmingFollowTheScreen) {
+  const std::string state = GetParam();
+  fs::create_directories(shots_dir);
+  for (const char* lang : {"es", "en"}) {
+    zu::test::TempDir home;
+    const fs::path settings = home / "cobalt-reach-zu" / "zupatcher" / "launcher.json";
+    fs::create_directories(settings.parent_path());
+    zu::test::write_file(settings, std::string("{\"lang\": \"") + lang + "\", \"particles\": true}");
+    const fs::path shot = shots_dir / (std::string(lang) + "_" + state + ".png");
+    fs::remove(shot);
+    ASSERT_EQ(run_launcher(shot.string(), state, home.path()).status, 0);
+    const Picture pic = load(shot);
+    ASSERT_NE(pic.px, nullptr) << shot;
+
+    const bool dialog = state == "details" || state == "repair";
+    const bool ready = state == "idle" || state == "offline" || state == "settings" || state == "repair";
+    if (!dialog) {
+      // The medallion's accent: green when ready, blue while working, red
+      // for a problem, gold while checking.
+      const auto [r, g, b] = medallion_ring(pic);
+      if (ready) {
+        EXPECT_GT(g, r + 20) << lang << " " << state;
+        EXPECT_GT(g, b + 20) << lang << " " << state;
+      } else if (state == "patching") {
+        EXPECT_GT(b, r + 20) << lang << " " << state;
+      } else if (state == "checking") {
+        EXPECT_GT(r, b + 40) << lang << " " << state;
+        EXPECT_GT(g, b + 20) << lang << " " << state;
+      } else {
+        EXPECT_GT(r, g + 30) << lang << " " << state;
+        EXPECT_GT(r, b + 30) << lang << " " << state;
+      }
+      // The play button is gold only when the client is ready.
+      const double pr = pic.mean(play_x, play_y, 0, 2);
+      const double pb = pic.mean(play_x, play_y, 2, 2);
+      if (ready) {
+        EXPECT_GT(pr, pb + 60) << lang << " " << state;
+      } else {
+        EXPECT_LT(pr, pb + 40) << lang << " " << state;
+      }
+    } else {
+      // Behind a dialog the whole window is dimmed: the news panel's corner
+      // area is much darker than on the plain ready screen.
+      EXPECT_LT(pic.luminance(120, 200), 60) << lang << " " << state;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ScreenContentTest,
+                         ::testing::Values("idle", "checking", "patching", "error", "details", "repair", "missing",
+                                           "offline", "settings"));
 
 INSTANTIATE_TEST_SUITE_P(States, ScreenshotTest,
                          ::testing::Values("idle", "checking", "patching", "error", "details", "repair", "missing",
