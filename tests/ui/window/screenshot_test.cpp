@@ -138,10 +138,14 @@ constexpr int medallion_y = 462;
 constexpr int play_x = 1040;  // inside the play button, left of its label
 constexpr int play_y = 598;
 
-// Red, green and blue means of the medallion's ring, left of its centre.
-std::array<double, 3> medallion_ring(const Picture& pic) {
-  return {pic.mean(medallion_x - 26, medallion_y, 0, 1), pic.mean(medallion_x - 26, medallion_y, 1, 1),
-          pic.mean(medallion_x - 26, medallion_y, 2, 1)};
+// The largest difference between two channels over the medallion's square:
+// how strongly its accent leans towards one colour.
+int medallion_lean(const Picture& pic, int towards, int away) {
+  int best = -255;
+  for (int y = medallion_y - 24; y <= medallion_y + 24; ++y) {
+    for (int x = medallion_x - 24; x <= medallion_x + 24; ++x) best = std::max(best, pic.at(x, y)[towards] - pic.at(x, y)[away]);
+  }
+  return best;
 }
 
 class ScreenContentTest : public ::testing::TestWithParam<const char*> {};
@@ -167,18 +171,22 @@ TEST_P(ScreenContentTest, MedallionPlayButtonAndDimmingFollowTheScreen) {
     if (!dialog) {
       // The medallion's accent: green when ready, blue while working, red
       // for a problem, gold while checking.
-      const auto [r, g, b] = medallion_ring(pic);
+      const int green = medallion_lean(pic, 1, 0);  // accents: (140,236,168) ready
+      const int blue = medallion_lean(pic, 2, 0);   // (170,205,255) working
+      const int red = medallion_lean(pic, 0, 1);    // (255,150,130) problem
+      const int gold = medallion_lean(pic, 0, 2);   // (241,208,120) checking
+      const std::string what = std::string(lang) + " " + state;
       if (ready) {
-        EXPECT_GT(g, r + 20) << lang << " " << state;
-        EXPECT_GT(g, b + 20) << lang << " " << state;
+        EXPECT_GT(green, 50) << what;
       } else if (state == "patching") {
-        EXPECT_GT(b, r + 20) << lang << " " << state;
+        EXPECT_GT(blue, 60) << what;
+        EXPECT_GT(blue, green + 20) << what;
       } else if (state == "checking") {
-        EXPECT_GT(r, b + 40) << lang << " " << state;
-        EXPECT_GT(g, b + 20) << lang << " " << state;
+        EXPECT_GT(gold, 60) << what;
+        EXPECT_LT(red, 60) << what;
       } else {
-        EXPECT_GT(r, g + 30) << lang << " " << state;
-        EXPECT_GT(r, b + 30) << lang << " " << state;
+        EXPECT_GT(red, 60) << what;
+        EXPECT_LT(green, 50) << what;
       }
       // The play button is gold only when the client is ready.
       const double pr = pic.mean(play_x, play_y, 0, 2);
