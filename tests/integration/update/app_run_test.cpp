@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/app_state.h"
+#include "app/workers.h"
+#include "publication.h"
+
+namespace zu::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct QuietWindow : app::WindowHost {
+  void request_repaint() override {}
+  void flash_taskbar() override {}
+  void request_close() override {}
+};
+
+// Drains events like the window's frames until `done` holds or time runs out.
+template <class Pred>
+bool pump(app::AppState& state, Pred done, std::chrono::seconds limit = 30s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    state.drain_events();
+    if (done()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+class AppRun : public ::testing::Test {
+ protected:
+  app::AppState make_state() {
+    return app::AppState(pub.context(), app::LauncherSettings{}, window, tasks,
+                         std::make_shared<app::StatusSlot>(app::StatusCode::disabled));
+  }
+  Publication pub;
+  QuietWindow window;
+  app::ThreadTaskLauncher tasks;
+};
+
+TEST_F(AppRun, ChecksUpdatesAndEndsReady) {
+  pub.add({"Cobalt Reach Embervale.exe", "MZ", FileTarget::filesystem, std::nullopt, "bundles/a.zpk"});
+  pub.add({"data/b.txt", "bee", FileTarget::grf, std::nullopt, std::nullopt});
+  pub.publish(9);
+  auto state = make_state();
+  state.start();
+  EXPECT_EQ(state.phase, app::Phase{app::PhaseKind::checking});
+  bool worked = false;
+  ASSERT_TRUE(pump(state, [&] {
+    worked = worked || state.phase.kind == app::PhaseKind::working;
+    return state.phase.kind == app::PhaseKind::ready;
+  })) << state.log_lines.back();
+  EXPECT_TRUE(worked);
+  EXPECT_EQ(state.client_version, std::optional<std::uint32_t>(9));
+  ASSERT_GE(state.log_lines.size(), 2u);
+  EXPECT_EQ(state.log_lines[state.log_lines.size() - 1], "Parcheo completado.");
+  EXPECT_EQ(state.log_lines[state.log_lines.size() - 2], "Parcheo completado.");
+}
+
+TEST_F(AppRun, CancelDuringASlowDownloadEndsCancelled) {
+  const std::string big = HttpsServer::generated_body(4 << 20);
+  pub.add({"data/big.bin", big, FileTarget::filesystem, std::nullopt, std::nullopt});
+  pub.publish(9);
+  Reply slow = Reply::ok(big);
+  slow.piece_size = 64 * 1024;
+  slow.pause = 50ms;
+  pub.server.script("/patch/raw/data/big.bin", {slow});
+
+  auto state = make_state();
+  state.start();
+  ASSERT_TRUE(pump(state, [&] { return state.phase.kind == app::PhaseKind::working && state.item_done > 0; }));
+  state.cancel();
+  ASSERT_TRUE(pump(state, [&] { return !state.phase.busy(); }));
+  EXPECT_EQ(state.phase, app::Phase{app::PhaseKind::cancelled});
+  EXPECT_EQ(state.log_lines.back(), "Actualización cancelada por el usuario.");
+}
+
+}  // namespace
+}  // namespace zu::test
