@@ -129,7 +129,12 @@ class LauncherApp final : public WindowApp {
     const BuildConfig& config = launch.config;
     app::StatusProbeSettings probe{config.status_host, config.status_port, config.status_url};
     RepaintHandle repaint = context.repaint_handle();
-    auto status = app::start_status_probe(probe, screenshot_, [repaint] { repaint.request(); }, app::StatusFetch{});
+    // No HTTP fetch for the status document yet: the probe falls back to the
+    // login service's TCP port.
+    app::StatusFetch no_fetch = [](const std::string&) -> Result<app::HttpReply> {
+      return Error("no hay cliente HTTP para el estado del servidor");
+    };
+    auto status = app::start_status_probe(probe, screenshot_, [repaint] { repaint.request(); }, std::move(no_fetch));
     state_ = std::make_unique<AppState>(config, launch.settings, host_, *tasks_, std::move(status));
     if (launch.shot) {
       app::apply_screenshot_screen(*state_, launch.shot->state);

@@ -1,4 +1,4 @@
-// The task launcher the window runs with.
+// The task launcher the window runs with: the worker threads.
 #pragma once
 
 #include <memory>
