@@ -2,8 +2,8 @@
 // window until it closes. Exit status 0, or 1 after a fatal error.
 #include <exception>
 
-#include "fault/fault_report.h"
 #include "app/launcher_view.h"
+#include "fault/fault_report.h"
 #include "startup/startup.h"
 
 int main() {

@@ -143,7 +143,8 @@ constexpr int play_y = 598;
 int medallion_lean(const Picture& pic, int towards, int away) {
   int best = -255;
   for (int y = medallion_y - 24; y <= medallion_y + 24; ++y) {
-    for (int x = medallion_x - 24; x <= medallion_x + 24; ++x) best = std::max(best, pic.at(x, y)[towards] - pic.at(x, y)[away]);
+    for (int x = medallion_x - 24; x <= medallion_x + 24; ++x)
+      best = std::max(best, pic.at(x, y)[towards] - pic.at(x, y)[away]);
   }
   return best;
 }

@@ -88,8 +88,7 @@ TEST(SecondButton, FollowsThePhaseTable) {
   };
   const Case cases[] = {
       {Phase{PhaseKind::ready}, false, TextKey::update_label, true, TextKey::update_tip, SecondAction::check},
-      {Phase{PhaseKind::client_missing}, false, TextKey::update_label, true, TextKey::update_tip,
-       SecondAction::check},
+      {Phase{PhaseKind::client_missing}, false, TextKey::update_label, true, TextKey::update_tip, SecondAction::check},
       {Phase{PhaseKind::failed}, false, TextKey::retry_label, true, std::nullopt, SecondAction::check},
       {Phase{PhaseKind::cancelled}, false, TextKey::retry_label, true, std::nullopt, SecondAction::check},
       {Phase::working(false), false, TextKey::cancel_label, true, std::nullopt, SecondAction::cancel},
@@ -191,7 +190,8 @@ TEST(TaskbarSync, SendsOnlyChangesAndNormalValuesInThousandths) {
   sync.update({TaskbarState::normal, 0.445F});
   sync.update({TaskbarState::normal, 0.445F});
   sync.update({TaskbarState::error, 1});
-  EXPECT_THAT(taskbar.calls, ::testing::ElementsAre("state 1", "state 2", "value 445/1000", "state 3", "value 100/100"));
+  EXPECT_THAT(taskbar.calls,
+              ::testing::ElementsAre("state 1", "state 2", "value 445/1000", "state 3", "value 100/100"));
 }
 
 TEST_F(ScreenRulesTest, ScreenshotScreensSetTheirPhaseAndExtras) {

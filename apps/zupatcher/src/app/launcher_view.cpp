@@ -1,8 +1,8 @@
 #include "app/launcher_view.h"
 
+#include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -82,28 +82,20 @@ void wrapped_text(Painter& p, ImFont* font, Vec2 pos, Rgba color, std::string_vi
 
 StatusCategory category_of(app::StatusTone tone) {
   switch (tone) {
-    case app::StatusTone::ready:
-      return StatusCategory::ready;
-    case app::StatusTone::working:
-      return StatusCategory::working;
-    case app::StatusTone::checking:
-      return StatusCategory::checking;
-    case app::StatusTone::problem:
-      break;
+    case app::StatusTone::ready: return StatusCategory::ready;
+    case app::StatusTone::working: return StatusCategory::working;
+    case app::StatusTone::checking: return StatusCategory::checking;
+    case app::StatusTone::problem: break;
   }
   return StatusCategory::problem;
 }
 
 Rgba title_color(app::StatusTone tone) {
   switch (tone) {
-    case app::StatusTone::ready:
-      return {140, 236, 168, 255};
-    case app::StatusTone::working:
-      return {170, 205, 255, 255};
-    case app::StatusTone::checking:
-      return {241, 208, 120, 255};
-    case app::StatusTone::problem:
-      break;
+    case app::StatusTone::ready: return {140, 236, 168, 255};
+    case app::StatusTone::working: return {170, 205, 255, 255};
+    case app::StatusTone::checking: return {241, 208, 120, 255};
+    case app::StatusTone::problem: break;
   }
   return {255, 150, 130, 255};
 }
@@ -134,7 +126,8 @@ class LauncherApp final : public WindowApp {
     app::StatusFetch no_fetch = [](const std::string&) -> Result<app::HttpReply> {
       return Error("no hay cliente HTTP para el estado del servidor");
     };
-    auto status = app::start_status_probe(probe, screenshot_, [repaint] { repaint.request(); }, std::move(no_fetch));
+    auto status = app::start_status_probe(
+        probe, screenshot_, [repaint] { repaint.request(); }, std::move(no_fetch));
     state_ = std::make_unique<AppState>(config, launch.settings, host_, *tasks_, std::move(status));
     if (launch.shot) {
       app::apply_screenshot_screen(*state_, launch.shot->state);
@@ -385,8 +378,7 @@ class LauncherApp final : public WindowApp {
     const Vec2 title_pos{header.left + 72, text_top};
     wrapped_text(p, title_font, title_pos + Vec2{0, 1.2F}, {0, 0, 0, 200}, texts.title, wrap);
     wrapped_text(p, title_font, title_pos, title_color(tone), texts.title, wrap);
-    wrapped_text(p, detail_font, {header.left + 72, text_top + title_size.y + 3}, theme::parchment, texts.detail,
-                 wrap);
+    wrapped_text(p, detail_font, {header.left + 72, text_top + title_size.y + 3}, theme::parchment, texts.detail, wrap);
 
     const bool problem = s.phase.kind == PhaseKind::failed || s.phase.kind == PhaseKind::cancelled;
     const app::StatusSnapshot status = s.server_status ? s.server_status->get() : app::StatusSnapshot{};
@@ -415,7 +407,8 @@ class LauncherApp final : public WindowApp {
       const ItemState item = place_item("##details", size, true);
       const Rgba color = item.hovered ? theme::gold : theme::hyperlink;
       p.text(font, item.rect.min(), color, label);
-      if (item.hovered) p.line({item.rect.left, item.rect.bottom + 1}, {item.rect.right, item.rect.bottom + 1}, 1.0F, color);
+      if (item.hovered)
+        p.line({item.rect.left, item.rect.bottom + 1}, {item.rect.right, item.rect.bottom + 1}, 1.0F, color);
       if (item.clicked) s.modal = ModalKind::log_details;
     }
   }
@@ -439,10 +432,11 @@ class LauncherApp final : public WindowApp {
 
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8, 8});
     ImGui::SetCursorScreenPos({area.left, area.top});
-    const Response reg = ornate_button(env, t(TextKey::register_label), !register_url.empty(), {column, 36},
-                                       ButtonStyle::secondary);
+    const Response reg =
+        ornate_button(env, t(TextKey::register_label), !register_url.empty(), {column, 36}, ButtonStyle::secondary);
     if (reg.hovered)
-      ImGui::SetTooltip("%s", t(register_url.empty() ? TextKey::register_unavailable_tip : TextKey::register_tip).c_str());
+      ImGui::SetTooltip("%s",
+                        t(register_url.empty() ? TextKey::register_unavailable_tip : TextKey::register_tip).c_str());
     if (reg.clicked) open_link(register_url, "No se pudo abrir el registro: ");
     ImGui::SameLine();
     const app::SecondButton second = app::second_button(s.phase, s.cancel_requested->load());
@@ -460,11 +454,13 @@ class LauncherApp final : public WindowApp {
     if (repair.hovered && repair_enabled) ImGui::SetTooltip("%s", t(TextKey::repair_tip).c_str());
     if (repair.clicked) s.modal = ModalKind::repair_prompt;
     ImGui::SameLine();
-    if (ornate_button(env, t(TextKey::exit_label), true, {column, 36}, ButtonStyle::danger).clicked) ctx.request_close();
+    if (ornate_button(env, t(TextKey::exit_label), true, {column, 36}, ButtonStyle::danger).clicked)
+      ctx.request_close();
     ImGui::PopStyleVar();
 
     ImGui::SetCursorScreenPos({area.right - play_width, area.top});
-    const Response play_button = ornate_button(env, t(TextKey::play_label), ready, {play_width, 80}, ButtonStyle::primary);
+    const Response play_button =
+        ornate_button(env, t(TextKey::play_label), ready, {play_width, 80}, ButtonStyle::primary);
     if (play_button.hovered && ready) ImGui::SetTooltip("%s", t(TextKey::play_tip).c_str());
     if (play_button.clicked && ready) play_pending_ = true;
     if (play_pending_) {

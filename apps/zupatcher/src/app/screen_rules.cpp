@@ -50,17 +50,13 @@ std::optional<Vec2> first_fit_size(Vec2 window, Vec2 monitor) {
 
 StatusTone status_tone(Phase phase) {
   switch (phase.kind) {
-    case PhaseKind::checking:
-      return StatusTone::checking;
-    case PhaseKind::ready:
-      return StatusTone::ready;
+    case PhaseKind::checking: return StatusTone::checking;
+    case PhaseKind::ready: return StatusTone::ready;
     case PhaseKind::working:
-    case PhaseKind::self_updating:
-      return StatusTone::working;
+    case PhaseKind::self_updating: return StatusTone::working;
     case PhaseKind::failed:
     case PhaseKind::cancelled:
-    case PhaseKind::client_missing:
-      break;
+    case PhaseKind::client_missing: break;
   }
   return StatusTone::problem;
 }
@@ -69,8 +65,7 @@ StatusTexts status_texts(const AppState& s) {
   const Language lang = s.settings.lang;
   const auto t = [&](TextKey key) { return std::string(tr(lang, key)); };
   switch (s.phase.kind) {
-    case PhaseKind::checking:
-      return {t(TextKey::checking_title), t(TextKey::checking_detail)};
+    case PhaseKind::checking: return {t(TextKey::checking_title), t(TextKey::checking_detail)};
     case PhaseKind::ready:
       if (s.offline) return {t(TextKey::offline_title), t(TextKey::offline_detail)};
       return {t(TextKey::ready_title), ready_detail(lang, s.client_version)};
@@ -81,14 +76,10 @@ StatusTexts status_texts(const AppState& s) {
       line += working_statistics(s.earlier_done + s.item_done, s.total_bytes, s.speed);
       return {t(s.phase.repair ? TextKey::repairing_title : TextKey::updating_title), std::move(line)};
     }
-    case PhaseKind::failed:
-      return {s.failure_title, shorten_failure_detail(s.failure_detail)};
-    case PhaseKind::cancelled:
-      return {t(TextKey::cancelled_title), t(TextKey::cancelled_detail)};
-    case PhaseKind::client_missing:
-      return {t(TextKey::missing_title), t(TextKey::missing_detail)};
-    case PhaseKind::self_updating:
-      return {t(TextKey::selfupdate_title), selfupdate_detail(lang, s.item_label)};
+    case PhaseKind::failed: return {s.failure_title, shorten_failure_detail(s.failure_detail)};
+    case PhaseKind::cancelled: return {t(TextKey::cancelled_title), t(TextKey::cancelled_detail)};
+    case PhaseKind::client_missing: return {t(TextKey::missing_title), t(TextKey::missing_detail)};
+    case PhaseKind::self_updating: return {t(TextKey::selfupdate_title), selfupdate_detail(lang, s.item_label)};
   }
   return {};
 }
@@ -112,8 +103,7 @@ double self_update_fraction(const AppState& s) {
 
 ProgressRow progress_row(const AppState& s) {
   switch (s.phase.kind) {
-    case PhaseKind::ready:
-      return {1.0, "100%", false};
+    case PhaseKind::ready: return {1.0, "100%", false};
     case PhaseKind::working: {
       const double f = working_fraction(s);
       return {f, percentage_text(f), true};
@@ -122,25 +112,21 @@ ProgressRow progress_row(const AppState& s) {
       const double f = self_update_fraction(s);
       return {f, percentage_text(f), true};
     }
-    default:
-      return {0.0, "—", false};
+    default: return {0.0, "—", false};
   }
 }
 
 SecondButton second_button(Phase phase, bool cancel_requested) {
   switch (phase.kind) {
     case PhaseKind::ready:
-    case PhaseKind::client_missing:
-      return {TextKey::update_label, true, TextKey::update_tip, SecondAction::check};
+    case PhaseKind::client_missing: return {TextKey::update_label, true, TextKey::update_tip, SecondAction::check};
     case PhaseKind::failed:
-    case PhaseKind::cancelled:
-      return {TextKey::retry_label, true, std::nullopt, SecondAction::check};
+    case PhaseKind::cancelled: return {TextKey::retry_label, true, std::nullopt, SecondAction::check};
     case PhaseKind::working:
       if (cancel_requested) return {TextKey::cancelling_label, false, std::nullopt, SecondAction::none};
       return {TextKey::cancel_label, true, std::nullopt, SecondAction::cancel};
     case PhaseKind::checking:
-    case PhaseKind::self_updating:
-      break;
+    case PhaseKind::self_updating: break;
   }
   return {TextKey::update_label, false, std::nullopt, SecondAction::none};
 }
@@ -178,16 +164,11 @@ TaskbarTarget taskbar_target(const AppState& s) {
     return v > 0 ? TaskbarTarget{TaskbarState::normal, v} : TaskbarTarget{TaskbarState::indeterminate, 0};
   };
   switch (s.phase.kind) {
-    case PhaseKind::checking:
-      return {TaskbarState::indeterminate, 0};
-    case PhaseKind::working:
-      return progress(working_fraction(s));
-    case PhaseKind::self_updating:
-      return progress(self_update_fraction(s));
-    case PhaseKind::failed:
-      return {TaskbarState::error, 1.0F};
-    default:
-      return {TaskbarState::none, 0};
+    case PhaseKind::checking: return {TaskbarState::indeterminate, 0};
+    case PhaseKind::working: return progress(working_fraction(s));
+    case PhaseKind::self_updating: return progress(self_update_fraction(s));
+    case PhaseKind::failed: return {TaskbarState::error, 1.0F};
+    default: return {TaskbarState::none, 0};
   }
 }
 
