@@ -253,7 +253,6 @@ class LauncherApp final : public WindowApp {
       if (settings.hovered) ImGui::SetTooltip("%s", t(TextKey::settings_tip).c_str());
       if (settings.clicked) {
         state_->settings_open = !state_->settings_open;
-        settings_toggled_ = true;
       }
       settings_button_ = settings.rect;
       ImGui::SameLine();
@@ -345,7 +344,6 @@ class LauncherApp final : public WindowApp {
   }
 
   void status_panel(FrameContext& ctx, const UiEnv& env, const Rect& panel) {
-    AppState& s = *state_;
     const Rect content{panel.left + 22, panel.top + 18, panel.right - 22, panel.bottom - 18};
     const bool open = begin_region("##status", content);
     if (open) {
@@ -360,7 +358,6 @@ class LauncherApp final : public WindowApp {
       p.end_premultiplied();
     }
     end_region(open);
-    (void)s;
   }
 
   void status_header(Painter& p, const UiEnv& env, const Rect& header) {
@@ -543,7 +540,6 @@ class LauncherApp final : public WindowApp {
     } else if (!escape_used_ && ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
       s.settings_open = false;
     }
-    settings_toggled_ = false;
     if (changed && !screenshot_) app::save_settings(s.settings, s.config.server_id);
   }
 
@@ -646,7 +642,6 @@ class LauncherApp final : public WindowApp {
   std::optional<app::TaskbarSync> taskbar_sync_;
   bool dragging_ = false;
   bool escape_used_ = false;
-  bool settings_toggled_ = false;
   bool play_pending_ = false;
   Rect settings_button_;
 };
