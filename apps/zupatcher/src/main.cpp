@@ -2,14 +2,14 @@
 // window until it closes. Exit status 0, or 1 after a fatal error.
 #include <exception>
 
+#include "app/launcher_view.h"
 #include "fault/fault_report.h"
-#include "showcase/showcase_app.h"
 #include "startup/startup.h"
 
 int main() {
   zu::app::install_fault_hook();
   try {
-    const zu::Status status = zu::app::run(zu::ui::showcase_factory());
+    const zu::Status status = zu::app::run(zu::ui::launcher_factory());
     if (!status) return zu::app::report_fatal_error(status.error());
     return 0;
   } catch (...) {

@@ -4,6 +4,7 @@
 #include <stb_image.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -129,6 +130,84 @@ TEST_P(ScreenshotTest, WindowShapeFrameAndTint) {
     EXPECT_LT(bottom, middle * 0.7) << bottom << " vs " << middle;
   }
 }
+
+// Places of the 1280 × 720 main window: the status panel's content starts at
+// (766.96, 426.8); its header is 70 high, the action area starts 152 lower.
+constexpr int medallion_x = 803;
+constexpr int medallion_y = 462;
+constexpr int play_x = 1040;  // inside the play button, left of its label
+constexpr int play_y = 598;
+
+// The largest difference between two channels over the medallion's square:
+// how strongly its accent leans towards one colour.
+int medallion_lean(const Picture& pic, int towards, int away) {
+  int best = -255;
+  for (int y = medallion_y - 24; y <= medallion_y + 24; ++y) {
+    for (int x = medallion_x - 24; x <= medallion_x + 24; ++x)
+      best = std::max(best, pic.at(x, y)[towards] - pic.at(x, y)[away]);
+  }
+  return best;
+}
+
+class ScreenContentTest : public ::testing::TestWithParam<const char*> {};
+
+// Each screen in Spanish (the default) and in English, saved for review as
+// ui_shots/es_<state>.png and ui_shots/en_<state>.png.
+TEST_P(ScreenContentTest, MedallionPlayButtonAndDimmingFollowTheScreen) {
+  const std::string state = GetParam();
+  fs::create_directories(shots_dir);
+  for (const char* lang : {"es", "en"}) {
+    zu::test::TempDir home;
+    const fs::path settings = home / "cobalt-reach-zu" / "zupatcher" / "launcher.json";
+    fs::create_directories(settings.parent_path());
+    zu::test::write_file(settings, std::string("{\"lang\": \"") + lang + "\", \"particles\": true}");
+    const fs::path shot = shots_dir / (std::string(lang) + "_" + state + ".png");
+    fs::remove(shot);
+    ASSERT_EQ(run_launcher(shot.string(), state, home.path()).status, 0);
+    const Picture pic = load(shot);
+    ASSERT_NE(pic.px, nullptr) << shot;
+
+    const bool dialog = state == "details" || state == "repair";
+    const bool ready = state == "idle" || state == "offline" || state == "settings" || state == "repair";
+    if (!dialog) {
+      // The medallion's accent: green when ready, blue while working, red
+      // for a problem, gold while checking.
+      const int green = medallion_lean(pic, 1, 0);  // accents: (140,236,168) ready
+      const int blue = medallion_lean(pic, 2, 0);   // (170,205,255) working
+      const int red = medallion_lean(pic, 0, 1);    // (255,150,130) problem
+      const int gold = medallion_lean(pic, 0, 2);   // (241,208,120) checking
+      const std::string what = std::string(lang) + " " + state;
+      if (ready) {
+        EXPECT_GT(green, 50) << what;
+      } else if (state == "patching") {
+        EXPECT_GT(blue, 60) << what;
+        EXPECT_GT(blue, green + 20) << what;
+      } else if (state == "checking") {
+        EXPECT_GT(gold, 60) << what;
+        EXPECT_LT(red, 60) << what;
+      } else {
+        EXPECT_GT(red, 60) << what;
+        EXPECT_LT(green, 50) << what;
+      }
+      // The play button is gold only when the client is ready.
+      const double pr = pic.mean(play_x, play_y, 0, 2);
+      const double pb = pic.mean(play_x, play_y, 2, 2);
+      if (ready) {
+        EXPECT_GT(pr, pb + 60) << lang << " " << state;
+      } else {
+        EXPECT_LT(pr, pb + 40) << lang << " " << state;
+      }
+    } else {
+      // Behind a dialog the whole window is dimmed: the news panel's corner
+      // area is much darker than on the plain ready screen.
+      EXPECT_LT(pic.luminance(120, 200), 60) << lang << " " << state;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ScreenContentTest,
+                         ::testing::Values("idle", "checking", "patching", "error", "details", "repair", "missing",
+                                           "offline", "settings"));
 
 INSTANTIATE_TEST_SUITE_P(States, ScreenshotTest,
                          ::testing::Values("idle", "checking", "patching", "error", "details", "repair", "missing",
