@@ -13,7 +13,9 @@
 #include "app/app_state.h"
 #include "app/game_launch.h"
 #include "app/screen_rules.h"
-#include "app/task_launcher_choice.h"
+#include "app/workers.h"
+#include "server_status/https_status_fetch.h"
+#include "zu/http.h"
 #include "ornament/ornaments.h"
 #include "server_status/status_probe.h"
 #include "texts/compose.h"
@@ -117,17 +119,12 @@ class Host final : public app::WindowHost {
 class LauncherApp final : public WindowApp {
  public:
   LauncherApp(const app::Launch& launch, FrameContext& context)
-      : host_(context), tasks_(app::make_task_launcher()), screenshot_(launch.shot.has_value()) {
+      : host_(context), tasks_(std::make_unique<app::ThreadTaskLauncher>(launch.config)), screenshot_(launch.shot.has_value()) {
     const BuildConfig& config = launch.config;
     app::StatusProbeSettings probe{config.status_host, config.status_port, config.status_url};
     RepaintHandle repaint = context.repaint_handle();
-    // No HTTP fetch for the status document yet: the probe falls back to the
-    // login service's TCP port.
-    app::StatusFetch no_fetch = [](const std::string&) -> Result<app::HttpReply> {
-      return Error("no hay cliente HTTP para el estado del servidor");
-    };
-    auto status = app::start_status_probe(
-        probe, screenshot_, [repaint] { repaint.request(); }, std::move(no_fetch));
+    auto status = app::start_status_probe(probe, screenshot_, [repaint] { repaint.request(); },
+                                          app::https_status_fetch(http_client_options(config)));
     state_ = std::make_unique<AppState>(config, launch.settings, host_, *tasks_, std::move(status));
     if (launch.shot) {
       app::apply_screenshot_screen(*state_, launch.shot->state);
