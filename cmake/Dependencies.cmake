@@ -18,7 +18,8 @@ if(ZU_BUILD_TESTS)
   # The in-process HTTPS test server. Debian builds cpp-httplib as a shared
   # library with OpenSSL support; its pkg-config file carries the defines.
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-elseif(ZU_BUILD_BENCH)
+else()
+  # zupatch serve uses it too; without it the tool is built without serve.
   pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
 endif()
 if(ZU_BUILD_BENCH)

@@ -33,5 +33,8 @@ void add_bundle_command(CLI::App& app);
 void add_grf_command(CLI::App& app);
 void add_manifest_command(CLI::App& app);
 void add_client_commands(CLI::App& app);  // check, update
+void add_key_commands(CLI::App& app);     // keygen, pubkey
+void add_publish_command(CLI::App& app);
+void add_serve_command(CLI::App& app);
 
 }  // namespace zupatch

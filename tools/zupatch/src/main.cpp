@@ -18,6 +18,11 @@ int main(int argc, char** argv) {
   zupatch::add_grf_command(app);
   zupatch::add_manifest_command(app);
   zupatch::add_client_commands(app);
+  zupatch::add_key_commands(app);
+  zupatch::add_publish_command(app);
+#ifdef ZUPATCH_WITH_SERVE
+  zupatch::add_serve_command(app);
+#endif
 
   try {
     app.parse(argc, argv);

@@ -1,6 +1,7 @@
 #include "zu/platform/file_privacy.h"
 
 #include <aclapi.h>
+#include <sddl.h>
 #include <windows.h>
 
 #include "wide.h"
@@ -38,6 +39,33 @@ std::error_code readable_by_others(const std::filesystem::path& path, bool& read
   }
   LocalFree(descriptor);
   return {};
+}
+
+std::error_code write_private_file_new(const std::filesystem::path& path, std::string_view bytes) {
+  // Protected access list with one entry: full access for the file's owner.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &descriptor,
+                                                            nullptr)) {
+    return win32::last_error();
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::error_code ec;
+  if (handle == INVALID_HANDLE_VALUE) {
+    ec = GetLastError() == ERROR_FILE_EXISTS ? std::make_error_code(std::errc::file_exists) : win32::last_error();
+    LocalFree(descriptor);
+    return ec;
+  }
+  LocalFree(descriptor);
+  DWORD written = 0;
+  if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+      written != bytes.size()) {
+    ec = win32::last_error();
+  }
+  if (!ec && !FlushFileBuffers(handle)) ec = win32::last_error();
+  CloseHandle(handle);
+  if (ec) DeleteFileW(path.c_str());
+  return ec;
 }
 
 }  // namespace zu::platform

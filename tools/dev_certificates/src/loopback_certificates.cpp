@@ -1,4 +1,4 @@
-#include "support/test_certificates.h"
+#include "zu/dev/loopback_certificates.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace zu::test {
+namespace zu::dev {
 namespace {
 
 struct PkeyFree {
@@ -22,7 +22,7 @@ using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using Cert = std::unique_ptr<X509, X509Free>;
 
 void require(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(std::string("test certificates: ") + what);
+  if (!ok) throw std::runtime_error(std::string("loopback certificates: ") + what);
 }
 
 Pkey new_key() {
@@ -41,19 +41,19 @@ void add_extension(X509* cert, X509* issuer, int nid, const char* value) {
   X509_EXTENSION_free(ext);
 }
 
-// A certificate for `subject_key`, valid from an hour ago for a day, signed by
+// A certificate for `subject_key`, valid from an hour ago for `validity`, signed by
 // `issuer` (itself when null).
-Cert make_certificate(EVP_PKEY* subject_key, const char* common_name, long serial, X509* issuer, EVP_PKEY* issuer_key,
+Cert make_certificate(std::chrono::hours validity, EVP_PKEY* subject_key, const char* common_name, long serial, X509* issuer, EVP_PKEY* issuer_key,
                       const std::vector<std::pair<int, const char*>>& extensions) {
   Cert cert(X509_new());
   require(cert != nullptr, "X509_new");
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
   X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), static_cast<long>(validity.count()) * 3600);
   X509_set_pubkey(cert.get(), subject_key);
   X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("zu tests"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("zupatch development"), -1, -1, 0);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
   X509* signer = issuer != nullptr ? issuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
@@ -64,21 +64,21 @@ Cert make_certificate(EVP_PKEY* subject_key, const char* common_name, long seria
 
 }  // namespace
 
-struct TestCertificates::Keys {
+struct LoopbackCertificates::Keys {
   Pkey ca_key;
   Cert ca;
   Pkey server_key;
   Cert server;
 };
 
-TestCertificates::TestCertificates() : keys_(std::make_unique<Keys>()) {
+LoopbackCertificates::LoopbackCertificates(std::chrono::hours validity) : keys_(std::make_unique<Keys>()) {
   keys_->ca_key = new_key();
-  keys_->ca = make_certificate(keys_->ca_key.get(), "zu test CA", 1, nullptr, keys_->ca_key.get(),
+  keys_->ca = make_certificate(validity, keys_->ca_key.get(), "zupatch development CA", 1, nullptr, keys_->ca_key.get(),
                                {{NID_basic_constraints, "critical,CA:TRUE"},
                                 {NID_key_usage, "critical,keyCertSign,cRLSign"},
                                 {NID_subject_key_identifier, "hash"}});
   keys_->server_key = new_key();
-  keys_->server = make_certificate(keys_->server_key.get(), "127.0.0.1", 2, keys_->ca.get(), keys_->ca_key.get(),
+  keys_->server = make_certificate(validity, keys_->server_key.get(), "127.0.0.1", 2, keys_->ca.get(), keys_->ca_key.get(),
                                    {{NID_basic_constraints, "critical,CA:FALSE"},
                                     {NID_key_usage, "critical,digitalSignature"},
                                     {NID_ext_key_usage, "serverAuth"},
@@ -86,17 +86,36 @@ TestCertificates::TestCertificates() : keys_(std::make_unique<Keys>()) {
                                     {NID_authority_key_identifier, "keyid:always"}});
 }
 
-TestCertificates::~TestCertificates() = default;
+LoopbackCertificates::~LoopbackCertificates() = default;
 
-X509* TestCertificates::server_certificate() const { return keys_->server.get(); }
-EVP_PKEY* TestCertificates::server_key() const { return keys_->server_key.get(); }
+X509* LoopbackCertificates::server_certificate() const { return keys_->server.get(); }
+EVP_PKEY* LoopbackCertificates::server_key() const { return keys_->server_key.get(); }
 
-std::string TestCertificates::ca_pem() const {
+namespace {
+
+template <class Write>
+std::string to_pem(Write write) {
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
-  require(bio && PEM_write_bio_X509(bio.get(), keys_->ca.get()) == 1, "PEM");
+  require(bio && write(bio.get()) == 1, "PEM");
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio.get(), &data);
   return {data, static_cast<std::size_t>(size)};
 }
 
-}  // namespace zu::test
+}  // namespace
+
+std::string LoopbackCertificates::ca_pem() const {
+  return to_pem([&](BIO* bio) { return PEM_write_bio_X509(bio, keys_->ca.get()); });
+}
+
+std::string LoopbackCertificates::server_certificate_pem() const {
+  return to_pem([&](BIO* bio) { return PEM_write_bio_X509(bio, keys_->server.get()); });
+}
+
+std::string LoopbackCertificates::server_key_pem() const {
+  return to_pem([&](BIO* bio) {
+    return PEM_write_bio_PrivateKey(bio, keys_->server_key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+  });
+}
+
+}  // namespace zu::dev

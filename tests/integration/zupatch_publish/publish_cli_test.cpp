@@ -1,0 +1,277 @@
+// zupatch keygen, pubkey, publish and serve run as processes, with the
+// tool's own update and check against the served folder.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#endif
+
+namespace zu::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class PublishCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "runs the tool through a POSIX shell";
+#endif
+    ASSERT_TRUE(fs::exists(tool_)) << tool_;
+  }
+
+  void TearDown() override {
+#ifndef _WIN32
+    if (server_pid_ > 0) {
+      ::kill(server_pid_, SIGTERM);
+      ::waitpid(server_pid_, nullptr, 0);
+    }
+#endif
+  }
+
+  ToolRun run(const std::string& command_line) {
+    const fs::path out = dir_ / "stdout.txt";
+    const fs::path err = dir_ / "stderr.txt";
+    const std::string command =
+        "cd '" + dir_.path().string() + "' && " + command_line + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    ToolRun r;
+    const int raw = std::system(command.c_str());
+#ifndef _WIN32
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+    r.out = read_file(out);
+    r.err = read_file(err);
+    return r;
+  }
+
+  ToolRun zupatch(const std::string& args) { return run("'" + tool_.string() + "' " + args); }
+  // check and update keep their state under the test's folder.
+  ToolRun client(const std::string& command) {
+    return run("LOCALAPPDATA='" + (dir_ / "state").string() + "' '" + tool_.string() + "' " + command + " " +
+               client_args());
+  }
+
+  // Starts `zupatch serve` on a free port with a kept TLS folder and waits
+  // for its address.
+  void start_server() {
+#ifndef _WIN32
+    const auto r = run("('" + tool_.string() +
+                       "' serve site --port 0 --tls-dir tls >serve.out 2>serve.log & echo $! >serve.pid)");
+    ASSERT_EQ(r.status, 0);
+    server_pid_ = std::stoi(read_file(dir_ / "serve.pid"));
+    const std::regex address(R"(https://127\.0\.0\.1:(\d+)/)");
+    for (int i = 0; i < 100; ++i) {
+      std::smatch m;
+      const std::string out = read_file(dir_ / "serve.out");
+      if (std::regex_search(out, m, address)) {
+        base_ = m[0];
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    FAIL() << "serve did not start: " << read_file(dir_ / "serve.log");
+#endif
+  }
+
+  void write_client() {
+    for (int i = 0; i < 30; ++i) {
+      write_file(dir_ / "client/System" / ("conf" + std::to_string(i) + ".lub"), "conf " + std::to_string(i));
+      write_file(dir_ / "client/grf/a/tex" / ("t" + std::to_string(i) + ".bmp"), std::string(200 + i, 'a'));
+      write_file(dir_ / "client/grf/b/map" / ("m" + std::to_string(i) + ".rsw"), std::string(300 + i, 'b'));
+    }
+    write_file(dir_ / "client/video/intro.bik", std::string(5000, 'v'));
+    write_file(dir_ / "client/game.exe", "#!/bin/sh\n");
+    write_file(dir_ / "client/savedata/local.dat", "mine");
+  }
+
+  void write_release(const std::string& base_url, int version) {
+    write_file(dir_ / "release.json", R"({"client_version": )" + std::to_string(version) + R"(, "base_url": ")" +
+                                          base_url + R"(", "default_grf": "a.grf",
+      "news": [{"title": "Hola"}],
+      "grf": [{"from": "grf/a", "archive": "a.grf", "prefix": "data"}, {"from": "grf/b", "archive": "b.grf"}],
+      "groups": [{"name": "maps", "match": ["grf/b"]}],
+      "raw": ["video"], "exclude": ["savedata"], "bundle_size": 2048})");
+  }
+
+  std::string client_args() const {
+    return "--game-dir game --manifest-url " + base_ + "manifest.json --pubkey " + pubkey_ +
+           " --ca-file tls/ca.pem --server-id publish-test";
+  }
+
+  // The bundle names requested from the server so far.
+  std::multiset<std::string> bundle_requests() const {
+    std::multiset<std::string> names;
+    const std::string log = read_file(dir_ / "serve.log");
+    const std::regex line(R"(GET /(bundles/[^ ]+) 200)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
+      names.insert((*it)[1]);
+    }
+    return names;
+  }
+
+  std::set<std::string> published_bundles() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_ / "site/bundles")) names.insert("bundles/" + e.path().filename().string());
+    return names;
+  }
+
+  TempDir dir_;
+  fs::path tool_ = ZU_ZUPATCH_BIN;
+  int server_pid_ = -1;
+  std::string base_;
+  std::string pubkey_;
+};
+
+TEST_F(PublishCli, KeygenWritesAnOwnerOnlyKeyOnceAndPubkeyRefusesAReadableOne) {
+  const auto made = zupatch("keygen --out k.key");
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string key_text = read_file(dir_ / "k.key");
+  EXPECT_THAT(key_text, ::testing::MatchesRegex("[0-9a-f]{64}\n"));
+  EXPECT_EQ(made.out.find(key_text.substr(0, 64)), std::string::npos) << "the private key was printed";
+#ifndef _WIN32
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ / "k.key").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
+  EXPECT_THAT(made.out, ::testing::MatchesRegex("[0-9a-f]{64}\n"));
+  EXPECT_EQ(zupatch("pubkey --key k.key").out, made.out);
+
+  const auto again = zupatch("keygen --out k.key");
+  EXPECT_EQ(again.status, 1);
+  EXPECT_THAT(again.err, StartsWith("error: "));
+  EXPECT_EQ(read_file(dir_ / "k.key"), key_text) << "an existing key file was overwritten";
+
+  fs::permissions(dir_ / "k.key", fs::perms::group_read, fs::perm_options::add);
+  const auto readable = zupatch("pubkey --key k.key");
+  EXPECT_EQ(readable.status, 1);
+  EXPECT_THAT(readable.err, HasSubstr("readable by group or others"));
+}
+
+TEST_F(PublishCli, EveryNewCommandReportsItsMainErrorAndExitsWithOne) {
+  write_file(dir_ / "bad.json", R"({"client_version": 1})");
+  write_file(dir_ / "k.key", std::string(64, 'a') + "\n");
+  fs::permissions(dir_ / "k.key", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directories(dir_ / "client");
+  struct Case {
+    std::string args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"keygen --out no/such/dir/k.key", "write key file"},
+      {"pubkey --key missing.key", "read key file"},
+      {"publish client --release bad.json --key k.key --out site", "missing"},
+      {"publish client --release missing.json --key k.key --out site", "read"},
+      {"serve no-such-dir --port 0", "serve no-such-dir"},
+      {"serve client --cert only.pem --port 0", "--cert and --cert-key go together"},
+  };
+  for (const auto& c : cases) {
+    const auto r = zupatch(c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_THAT(r.err, StartsWith("error: ")) << c.args;
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << c.args;
+  }
+}
+
+TEST_F(PublishCli, PublishServeUpdateThenARepublishDeliversOnlyWhatChanged) {
+  write_client();
+  const auto key = zupatch("keygen --out k.key");
+  ASSERT_EQ(key.status, 0) << key.err;
+  pubkey_ = key.out.substr(0, 64);
+  fs::create_directories(dir_ / "site");
+  start_server();
+  ASSERT_FALSE(base_.empty());
+
+  write_release(base_, 1);
+  const auto first = zupatch("publish client --release release.json --key k.key --out site");
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(zupatch("manifest verify site/manifest.json --pubkey " + pubkey_).out, "ok\n");
+  EXPECT_TRUE(fs::exists(dir_ / "site/bundles")) << first.out;
+  const std::set<std::string> v1 = published_bundles();
+  EXPECT_GT(v1.size(), 2u) << "the size limit should split the client into several bundles";
+
+  // The same input gives the same files.
+  const auto same = zupatch("publish client --release release.json --key k.key --out site");
+  EXPECT_THAT(same.out, HasSubstr("(0 new or changed)"));
+
+  const auto update = client("update");
+  ASSERT_EQ(update.status, 0) << update.err;
+  EXPECT_EQ(read_file(dir_ / "game/System/conf3.lub"), "conf 3");
+  EXPECT_EQ(read_file(dir_ / "game/video/intro.bik"), std::string(5000, 'v'));
+  EXPECT_TRUE(fs::exists(dir_ / "game/a.grf"));
+  EXPECT_TRUE(fs::exists(dir_ / "game/b.grf"));
+  EXPECT_FALSE(fs::exists(dir_ / "game/savedata")) << "an excluded file was published";
+  const auto clean = client("check");
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(clean.out, "pending 0 files (0 bytes)\n");
+  EXPECT_EQ(zupatch("grf extract game/a.grf data/tex/t5.bmp").out, std::string(205, 'a'));
+
+  // One map changes and one loose file is added: only their bundles change.
+  write_file(dir_ / "client/grf/b/map/m7.rsw", "changed map");
+  write_file(dir_ / "client/System/zz_new.lub", "new");
+  write_release(base_, 2);
+  const auto second = zupatch("publish client --release release.json --key k.key --out site");
+  ASSERT_EQ(second.status, 0) << second.err;
+  std::set<std::string> v2;
+  for (const auto& name : published_bundles()) {
+    if (!v1.count(name)) v2.insert(name);
+  }
+  EXPECT_GE(v2.size(), 1u);
+  EXPECT_LE(v2.size(), 2u) << "more bundles changed than the two edits touch";
+
+  const auto before = bundle_requests();
+  const auto patch = client("update");
+  ASSERT_EQ(patch.status, 0) << patch.err;
+  auto after = bundle_requests();
+  for (const auto& name : before) after.erase(after.find(name));
+  EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), v2) << "the update fetched unchanged bundles";
+  EXPECT_EQ(after.size(), v2.size());
+  EXPECT_EQ(zupatch("grf extract game/b.grf map/m7.rsw").out, "changed map");
+  EXPECT_EQ(read_file(dir_ / "game/System/zz_new.lub"), "new");
+  EXPECT_EQ(client("check").out, "pending 0 files (0 bytes)\n");
+}
+
+TEST_F(PublishCli, ServeAnswersOnlyWithFilesInsideItsFolder) {
+  write_file(dir_ / "site/ok.txt", "fine");
+  write_file(dir_ / "secret.txt", "secret");
+  fs::create_directory_symlink(dir_.path(), dir_ / "site/up");
+  start_server();
+  ASSERT_FALSE(base_.empty());
+  struct Case {
+    std::string path;
+    std::string code;
+  };
+  const Case cases[] = {
+      {"/ok.txt", "200"},          {"/../secret.txt", "403"},        {"/%2e%2e/secret.txt", "403"},
+      {"/up/secret.txt", "403"},   {"//etc/passwd", "403"},          {"/missing.txt", "404"},
+      {"/C:/Windows/win.ini", "403"},
+  };
+  for (const auto& c : cases) {
+    const auto r = run("curl -s --path-as-is --cacert tls/ca.pem -o body.txt -w '%{http_code}' '" + base_.substr(0, base_.size() - 1) + c.path + "'");
+    EXPECT_EQ(r.out, c.code) << c.path;
+    EXPECT_EQ(read_file(dir_ / "body.txt").find("secret"), std::string::npos) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace zu::test

@@ -1,0 +1,168 @@
+// zupatch publish: a client folder and a release description in; the signed
+// manifest, the signed bundles and the raw files out, laid out as the base
+// URL serves them. Unchanged bundles keep their names and bytes.
+#include <fmt/format.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "key_file.h"
+#include "publish_description.h"
+#include "publish_plan.h"
+#include "zu/bundle.h"
+#include "zu/file_io.h"
+#include "zu/hash.h"
+#include "zu/manifest.h"
+#include "zu/paths.h"
+#include "zu/platform/utf8_path.h"
+#include "zu/time.h"
+
+namespace zupatch {
+namespace {
+
+namespace fs = std::filesystem;
+using zu::platform::path_from_utf8;
+using zu::platform::path_to_utf8;
+
+struct PublishOptions {
+  std::string client;
+  std::string release;
+  std::string key_file;
+  std::string out;
+};
+
+// Every regular file below the folder, with its size and hash. Links are
+// refused: publishing whatever one points at is never what was meant.
+zu::Result<std::vector<SourceFile>> scan_client(const fs::path& root) {
+  std::vector<SourceFile> files;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(root, ec), end;
+  if (ec) return zu::Error(ec.message()).context(fmt::format("read client folder {}", path_to_utf8(root)));
+  for (; it != end; it.increment(ec)) {
+    if (ec) return zu::Error(ec.message()).context("read client folder");
+    const auto status = it->symlink_status();
+    const std::string rel = path_to_utf8(it->path().lexically_relative(root).generic_string());
+    if (fs::is_symlink(status)) return zu::Error(fmt::format("symbolic link in the client folder: {}", rel));
+    if (fs::is_directory(status)) continue;
+    if (!fs::is_regular_file(status)) return zu::Error(fmt::format("not a regular file: {}", rel));
+    ZU_TRY_ASSIGN(const auto digest, zu::hash_file(it->path()).context(fmt::format("hash {}", rel)));
+    files.push_back({rel, fs::file_size(it->path()), zu::to_hex(digest)});
+  }
+  return files;
+}
+
+// Writes `bytes` under `name` in the output folder unless the same bytes are
+// already there. Returns whether it wrote.
+zu::Result<bool> put_output(const fs::path& out, const std::string& name, std::string_view bytes) {
+  const fs::path file = out / path_from_utf8(name);
+  if (fs::exists(file)) {
+    auto old = zu::read_file_text(file);
+    if (old.ok() && *old == bytes) return false;
+  }
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) return zu::Error(ec.message()).context(fmt::format("create folder for {}", name));
+  ZU_TRY(zu::write_file_atomically(file, bytes).context(fmt::format("write {}", name)));
+  return true;
+}
+
+std::string read_text(const fs::path& path) {
+  return check(zu::read_file_text(path).context(fmt::format("read {}", path_to_utf8(path))));
+}
+
+void run_publish(const PublishOptions& o) {
+  const fs::path client = path_from_utf8(o.client);
+  const fs::path out = path_from_utf8(o.out);
+  const fs::path release_file = path_from_utf8(o.release);
+  const ReleaseDescription d = check(
+      read_release_description(read_text(release_file)).context(fmt::format("read release description {}", o.release)));
+  const zu::SigningSeed seed = check(load_signing_key(path_from_utf8(o.key_file)));
+  const std::vector<SourceFile> sources = check(scan_client(client));
+  const PublishPlan plan = check(plan_publish(d, sources).context("plan release"));
+
+  zu::Manifest m;
+  m.client_version = d.client_version;
+  m.published_at = d.published_at.value_or(zu::format_rfc3339_utc(zu::UtcTime::from(std::chrono::system_clock::now())));
+  m.base_url = d.base_url;
+  m.default_grf = d.default_grf;
+  m.channel = d.channel;
+  for (const auto& f : plan.files) {
+    zu::ManifestFile mf;
+    mf.path = f.path;
+    mf.size = sources[f.source].size;
+    mf.hash = sources[f.source].hash;
+    mf.target = f.target;
+    if (f.target == zu::FileTarget::grf) mf.target_grf = f.grf;
+    mf.delivery = f.delivery;
+    m.files.push_back(std::move(mf));
+  }
+
+  zu::BundleWriteOptions write_options;
+  write_options.signing_seed = seed;
+  std::size_t written = 0;
+  for (const auto& bundle : plan.bundles) {
+    std::vector<std::string> contents;
+    contents.reserve(bundle.files.size());
+    std::vector<zu::BundleSource> entries;
+    for (const std::size_t i : bundle.files) {
+      const auto& f = plan.files[i];
+      contents.push_back(read_text(client / path_from_utf8(sources[f.source].path)));
+      const bool grf = f.target == zu::FileTarget::grf;
+      entries.push_back({f.path, grf ? zu::BundleEntryKind::grf_entry : zu::BundleEntryKind::loose_file,
+                         grf ? f.grf : std::string(), zu::as_bytes(contents.back())});
+    }
+    const zu::Bytes bytes = check(zu::write_bundle(entries, write_options).context("write bundle"));
+    const std::string name = bundle_name(bundle.group, zu::hash_hex(bytes));
+    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (check(put_output(out, name, view))) ++written;
+    for (const std::size_t i : bundle.files) m.files[i].bundle = name;
+  }
+  std::size_t raw_count = 0;
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    if (plan.files[i].delivery != zu::DeliveryKind::raw) continue;
+    const auto& source = sources[plan.files[i].source];
+    const std::string name = raw_name(source.hash);
+    check(put_output(out, name, read_text(client / path_from_utf8(source.path))));
+    m.files[i].raw = name;
+    ++raw_count;
+  }
+
+  zu::ManifestOptional extra;
+  extra.patcher_min_version = d.patcher_min_version;
+  extra.news_url = d.news_url;
+  extra.news = d.news;
+  if (d.launcher) {
+    fs::path file = path_from_utf8(d.launcher->file);
+    if (file.is_relative()) file = release_file.parent_path() / file;
+    const std::string content = read_text(file);
+    const std::string name = "launcher/" + path_to_utf8(file.filename());
+    check(put_output(out, name, content));
+    extra.patcher = zu::PatcherRelease{d.launcher->version, zu::join_url(d.base_url, name),
+                                       zu::hash_hex(zu::as_bytes(content)), content.size()};
+  }
+  if (extra != zu::ManifestOptional{}) m.optional = extra;
+  check(zu::check_manifest(m).context("check manifest"));
+  zu::sign_manifest(m, seed);
+  // The manifest goes last, so it never names a file that is not there yet.
+  check(zu::write_file_atomically(out / "manifest.json", zu::write_manifest_json(m)).context("write manifest.json"));
+  fmt::print("{}: client {} with {} files, {} bundles ({} new or changed), {} raw files\n",
+             path_to_utf8(out / "manifest.json"), m.client_version, m.files.size(), plan.bundles.size(), written,
+             raw_count);
+}
+
+}  // namespace
+
+void add_publish_command(CLI::App& app) {
+  auto o = std::make_shared<PublishOptions>();
+  CLI::App* cmd = app.add_subcommand("publish", "Publish a client folder: signed manifest, bundles and raw files");
+  cmd->add_option("client", o->client, "Client folder")->required();
+  cmd->add_option("--release", o->release, "Release description (JSON, see docs/PUBLISHING.md)")->required();
+  cmd->add_option("--key", o->key_file, "Signing key file")->required();
+  cmd->add_option("--out", o->out, "Output folder, laid out as the base URL serves it")->required();
+  cmd->callback([o] { run_publish(*o); });
+}
+
+}  // namespace zupatch
