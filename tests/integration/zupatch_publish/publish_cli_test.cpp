@@ -83,7 +83,8 @@ class PublishCli : public ::testing::Test {
     const std::regex address(R"(https://127\.0\.0\.1:(\d+)/)");
     for (int i = 0; i < 100; ++i) {
       std::smatch m;
-      const std::string out = read_file(dir_ / "serve.out");
+      // The background job opens its output file a moment after the shell returns.
+      const std::string out = fs::exists(dir_ / "serve.out") ? read_file(dir_ / "serve.out") : std::string();
       if (std::regex_search(out, m, address)) {
         base_ = m[0];
         return;
