@@ -97,9 +97,9 @@ void init(Stream stream) {
   const char* no_color = std::getenv("NO_COLOR");
   const auto mode = (no_color != nullptr && *no_color != '\0') ? spdlog::color_mode::never
                                                                  : spdlog::color_mode::automatic;
-  const char* spec = std::getenv("SPDLOG_LEVEL");
+  const char* directives = std::getenv("SPDLOG_LEVEL");
   std::optional<Filter> filter;
-  if (spec != nullptr) filter = parse_filter(spec);
+  if (directives != nullptr) filter = parse_filter(directives);
 
   auto& reg = registry();
   const std::lock_guard lock(reg.mutex);
