@@ -1,0 +1,194 @@
+// A client installed from a good publication meets a hostile or broken one:
+// every run must fail with a clear error and lose nothing that was correct.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "publication.h"
+#include "zu/grf.h"
+#include "zu/hash.h"
+#include "zu/runner.h"
+#include "zu/signature.h"
+#include "zu/state.h"
+
+namespace zu::test {
+namespace {
+
+std::string entry_text(const std::filesystem::path& archive, std::string_view name) {
+  auto bytes = read_entry(archive, name);
+  if (!bytes.ok()) return "<" + bytes.error().render() + ">";
+  return {bytes->begin(), bytes->end()};
+}
+
+struct HostileCase {
+  const char* name;
+  // Turns the installed publication into the hostile one (after publish(8)).
+  std::function<void(Publication&)> spoil;
+  // The run's error, rendered, must contain this.
+  const char* error;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+// Version 7 installed; version 8 changes one loose file and one GRF entry.
+class HostilePublication : public ::testing::TestWithParam<HostileCase> {
+ protected:
+  void SetUp() override {
+    pub.add({"data/readme.txt", "hola", FileTarget::filesystem, std::nullopt, "bundles/core.zpk"});
+    pub.add({"data/sprite/a.spr", "sprite A", FileTarget::grf, "cobalt.grf", "bundles/core.zpk"});
+    pub.add({"data/map/x.gat", "map X", FileTarget::grf, std::nullopt, "bundles/maps.zpk"});
+    pub.add({"bin/tool.dll", "tool v7", FileTarget::filesystem, std::nullopt, std::nullopt});
+    pub.publish(7);
+    const auto installed = run_update(pub.context(), sink);
+    ASSERT_TRUE(installed.ok()) << installed.error().render();
+    state_before = read_file(pub.state_file());
+
+    pub.files[0].content = "hola v8";
+    pub.files[2].content = "map X v8";
+    pub.publish(8);
+  }
+
+  // Bundles apply in no fixed order and what was applied before a failure
+  // stays, so every file holds either its version 7 or its version 8 content:
+  // never a broken or missing one. The state still says version 7.
+  void expect_nothing_lost() {
+    const auto& game = pub.game();
+    EXPECT_THAT(read_file(game / "data" / "readme.txt"), ::testing::AnyOf("hola", "hola v8"));
+    EXPECT_EQ(entry_text(game / "cobalt.grf", "data/sprite/a.spr"), "sprite A");
+    EXPECT_THAT(entry_text(game / "cobalt.grf", "data/map/x.gat"), ::testing::AnyOf("map X", "map X v8"));
+    EXPECT_EQ(read_file(game / "bin" / "tool.dll"), "tool v7");
+    EXPECT_EQ(read_file(pub.state_file()), state_before);
+    EXPECT_FALSE(std::filesystem::exists(game / ".zupatcher.lock"));
+  }
+
+  Publication pub;
+  RecordingSink sink;
+  std::string state_before;
+};
+
+// The maps bundle of version 8, as the publication serves it.
+std::string maps_bundle(const Publication& p, std::optional<SigningSeed> seed = test_seed()) {
+  const BundleSource source{"data/map/x.gat", BundleEntryKind::grf_entry, "", as_bytes(p.files[2].content)};
+  BundleWriteOptions options;
+  options.zstd_level = 3;
+  options.signing_seed = seed;
+  auto bytes = write_bundle(std::span(&source, 1), options);
+  if (!bytes.ok()) throw std::runtime_error(bytes.error().render());
+  return {bytes->begin(), bytes->end()};
+}
+
+SigningSeed other_seed() {
+  SigningSeed seed{};
+  seed.fill(0x42);
+  return seed;
+}
+
+const HostileCase hostile_cases[] = {
+    {"GarbageBundle", [](Publication& p) { p.server.serve("/patch/bundles/maps.zpk", std::string(4096, '\x5a')); },
+     "invalid zupatch magic"},
+    {"TruncatedBundle",
+     [](Publication& p) {
+       const std::string whole = maps_bundle(p);
+       p.server.serve("/patch/bundles/maps.zpk", whole.substr(0, whole.size() / 2));
+     },
+     ""},
+    {"BundleWithAFlippedContentByte",
+     [](Publication& p) {
+       std::string whole = maps_bundle(p);
+       whole[whole.size() - 80] = static_cast<char>(whole[whole.size() - 80] ^ 0x01);
+       p.server.serve("/patch/bundles/maps.zpk", whole);
+     },
+     ""},
+    {"BundleSignedByAnotherKey",
+     [](Publication& p) { p.server.serve("/patch/bundles/maps.zpk", maps_bundle(p, other_seed())); }, "signature"},
+    {"RawFileWithTheWrongHash",
+     [](Publication& p) {
+       p.files[3].content = "tool v8";
+       p.raw_overrides["raw/bin/tool.dll"] = "tool v666";
+       p.publish(8);
+     },
+     "hash mismatch: expected "},
+    {"ManifestSignedByAnotherKey",
+     [](Publication& p) {
+       Manifest m = p.manifest;
+       sign_manifest(m, other_seed());
+       p.server.serve("/manifest.json", write_manifest_json(m));
+     },
+     "signature"},
+    {"CorruptStateFile", [](Publication& p) { write_file(p.state_file(), "{\"last_client_version\": 7, "); },
+     "parse state.json"},
+};
+
+TEST_P(HostilePublication, FailsClearlyAndLosesNothingThatWasCorrect) {
+  const HostileCase& c = GetParam();
+  c.spoil(pub);
+  if (std::string_view(c.name) == "CorruptStateFile") state_before = read_file(pub.state_file());
+
+  sink = {};
+  const auto status = run_update(pub.context(), sink);
+  ASSERT_FALSE(status.ok());
+  EXPECT_NE(status.error().render().find(c.error), std::string::npos) << status.error().render();
+  expect_nothing_lost();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostilePublication, ::testing::ValuesIn(hostile_cases),
+                         [](const ::testing::TestParamInfo<HostileCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+class HostileGameFolder : public HostilePublication {};
+
+// A folder of the game that is a link to somewhere else must not let the
+// update write outside the game folder.
+TEST_F(HostileGameFolder, ALinkedFolderPointingOutsideIsRefused) {
+  TempDir outside;
+  std::filesystem::create_directory_symlink(outside.path(), pub.game() / "linked");
+  pub.add({"linked/planted.txt", "planted", FileTarget::filesystem, std::nullopt, "bundles/linked.zpk"});
+  pub.publish(8);
+
+  const auto status = run_update(pub.context(), sink);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().render(), "resolved path escapes game directory: linked/planted.txt");
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+  EXPECT_EQ(read_file(pub.state_file()), state_before);
+}
+
+// A signed core bundle of version 8 whose second entry climbs out of the game
+// folder. The writer refuses such names, so the name is changed in the bytes
+// and the bundle signed again, as a hostile publisher holding the key could.
+std::string core_bundle_with_traversal(const Publication& p) {
+  const std::string evil = "evil";
+  const BundleSource sources[] = {
+      {"data/readme.txt", BundleEntryKind::loose_file, "", as_bytes(p.files[0].content)},
+      {"xx/escaped.txt", BundleEntryKind::loose_file, "", as_bytes(evil)},
+      {"data/sprite/a.spr", BundleEntryKind::grf_entry, "cobalt.grf", as_bytes(p.files[1].content)},
+  };
+  BundleWriteOptions options;
+  options.signing_seed = test_seed();
+  auto written = write_bundle(sources, options);
+  if (!written.ok()) throw std::runtime_error(written.error().render());
+  std::string bytes(written->begin(), written->end());
+  const auto at = bytes.find("xx/escaped.txt");
+  if (at == std::string::npos) throw std::runtime_error("entry name not found in the table");
+  bytes.replace(at, 2, "..");
+  const std::size_t signed_length = bytes.size() - 64;
+  const Signature signature = sign_ed25519(test_seed(), as_bytes(std::string_view(bytes).substr(0, signed_length)));
+  bytes.replace(signed_length, 64, reinterpret_cast<const char*>(signature.data()), signature.size());
+  return bytes;
+}
+
+TEST_F(HostileGameFolder, ATraversalEntryMidBundleStopsThere) {
+  pub.server.serve("/patch/bundles/core.zpk", core_bundle_with_traversal(pub));
+
+  const auto status = run_update(pub.context(), sink);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().render(), "path traversal not allowed: ..\\escaped.txt");
+  EXPECT_EQ(read_file(pub.game() / "data" / "readme.txt"), "hola v8");  // the entry before it stays
+  EXPECT_FALSE(std::filesystem::exists(pub.game().parent_path() / "escaped.txt"));
+  EXPECT_EQ(read_file(pub.state_file()), state_before);
+  EXPECT_FALSE(std::filesystem::exists(pub.game() / ".zupatcher.lock"));
+}
+
+}  // namespace
+}  // namespace zu::test
