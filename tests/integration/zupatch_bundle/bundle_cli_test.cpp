@@ -3,29 +3,19 @@
 // output folder.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "../../unit/bundle/crafted_bundle.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 #include "zu/hash.h"
 #include "zu/signature.h"
-
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 namespace zu::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 class BundleCli : public testing::Test {
  protected:
@@ -36,20 +26,7 @@ class BundleCli : public testing::Test {
     ASSERT_TRUE(fs::exists(tool_)) << tool_;
   }
 
-  ToolRun zupatch(const std::string& args) {
-    const fs::path out = dir_ / "stdout.txt";
-    const fs::path err = dir_ / "stderr.txt";
-    const std::string command = "cd '" + dir_.path().string() + "' && '" + tool_.string() + "' " + args + " >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
-    ToolRun r;
-    const int raw = std::system(command.c_str());
-#ifndef _WIN32
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
-    r.out = read_file(out);
-    r.err = read_file(err);
-    return r;
-  }
+  ToolRun zupatch(const std::string& args) { return run_in_shell(dir_.path(), zupatch_command() + " " + args); }
 
   void write_key(const std::string& name, fs::perms perms) {
     write_file(dir_ / name, std::string(32, 'a') + std::string(32, '0') + "\n");

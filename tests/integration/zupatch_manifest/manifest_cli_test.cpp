@@ -2,17 +2,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "support/temp_dir.h"
 #include "support/test_manifest.h"
+#include "support/tool_run.h"
 #include "zu/manifest.h"
-
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 namespace zu::test {
 namespace {
@@ -20,12 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 class ManifestCli : public ::testing::Test {
  protected:
@@ -41,17 +31,7 @@ class ManifestCli : public ::testing::Test {
   }
 
   ToolRun zupatch(const std::string& args) {
-    const fs::path out = dir_ / "stdout.bin";
-    const fs::path err = dir_ / "stderr.txt";
-    const std::string command = "cd '" + dir_.path().string() + "' && '" + tool_.string() + "' " + args + " >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
-    ToolRun r;
-    const int raw = std::system(command.c_str());
-#ifndef _WIN32
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
-    r.out = read_file(out);
-    r.err = read_file(err);
+    ToolRun r = run_in_shell(dir_.path(), zupatch_command() + " " + args);
     EXPECT_EQ(r.out.find(key_hex_), std::string::npos) << "the private key was printed";
     EXPECT_EQ(r.err.find(key_hex_), std::string::npos) << "the private key was printed";
     return r;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -25,12 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 class PublishCli : public ::testing::Test {
  protected:
@@ -50,20 +44,7 @@ class PublishCli : public ::testing::Test {
 #endif
   }
 
-  ToolRun run(const std::string& command_line) {
-    const fs::path out = dir_ / "stdout.txt";
-    const fs::path err = dir_ / "stderr.txt";
-    const std::string command =
-        "cd '" + dir_.path().string() + "' && " + command_line + " >'" + out.string() + "' 2>'" + err.string() + "'";
-    ToolRun r;
-    const int raw = std::system(command.c_str());
-#ifndef _WIN32
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
-    r.out = read_file(out);
-    r.err = read_file(err);
-    return r;
-  }
+  ToolRun run(const std::string& command_line) { return run_in_shell(dir_.path(), command_line); }
 
   ToolRun zupatch(const std::string& args) { return run("'" + tool_.string() + "' " + args); }
   // check and update keep their state under the test's folder.
@@ -76,8 +57,8 @@ class PublishCli : public ::testing::Test {
   // for its address.
   void start_server() {
 #ifndef _WIN32
-    const auto r = run("('" + tool_.string() +
-                       "' serve site --port 0 --tls-dir tls >serve.out 2>serve.log & echo $! >serve.pid)");
+    const auto r =
+        run("('" + tool_.string() + "' serve site --port 0 --tls-dir tls >serve.out 2>serve.log & echo $! >serve.pid)");
     ASSERT_EQ(r.status, 0);
     server_pid_ = std::stoi(read_file(dir_ / "serve.pid"));
     const std::regex address(R"(https://127\.0\.0\.1:(\d+)/)");
@@ -133,7 +114,8 @@ class PublishCli : public ::testing::Test {
 
   std::set<std::string> published_bundles() const {
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_ / "site/bundles")) names.insert("bundles/" + e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_ / "site/bundles"))
+      names.insert("bundles/" + e.path().filename().string());
     return names;
   }
 
@@ -263,12 +245,12 @@ TEST_F(PublishCli, ServeAnswersOnlyWithFilesInsideItsFolder) {
     std::string code;
   };
   const Case cases[] = {
-      {"/ok.txt", "200"},          {"/../secret.txt", "403"},        {"/%2e%2e/secret.txt", "403"},
-      {"/up/secret.txt", "403"},   {"//etc/passwd", "403"},          {"/missing.txt", "404"},
-      {"/C:/Windows/win.ini", "403"},
+      {"/ok.txt", "200"},      {"/../secret.txt", "403"}, {"/%2e%2e/secret.txt", "403"},  {"/up/secret.txt", "403"},
+      {"//etc/passwd", "403"}, {"/missing.txt", "404"},   {"/C:/Windows/win.ini", "403"},
   };
   for (const auto& c : cases) {
-    const auto r = run("curl -s --path-as-is --cacert tls/ca.pem -o body.txt -w '%{http_code}' '" + base_.substr(0, base_.size() - 1) + c.path + "'");
+    const auto r = run("curl -s --path-as-is --cacert tls/ca.pem -o body.txt -w '%{http_code}' '" +
+                       base_.substr(0, base_.size() - 1) + c.path + "'");
     EXPECT_EQ(r.out, c.code) << c.path;
     EXPECT_EQ(read_file(dir_ / "body.txt").find("secret"), std::string::npos) << c.path;
   }
