@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "png_picture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -19,34 +20,9 @@ namespace fs = std::filesystem;
 
 const fs::path shots_dir = fs::path(ZU_BUILD_DIR) / "ui_shots";
 
-struct Picture {
-  int w = 0, h = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> px{nullptr, stbi_image_free};
+using zu::test::Picture;
 
-  [[nodiscard]] const stbi_uc* at(int x, int y) const { return px.get() + (static_cast<std::size_t>(y) * w + x) * 4; }
-  // Mean of one channel over a square around (x, y).
-  [[nodiscard]] double mean(int x, int y, int c, int r = 3) const {
-    double sum = 0;
-    int n = 0;
-    for (int yy = y - r; yy <= y + r; ++yy) {
-      for (int xx = x - r; xx <= x + r; ++xx) {
-        sum += at(xx, yy)[c];
-        ++n;
-      }
-    }
-    return sum / n;
-  }
-  [[nodiscard]] double luminance(int x, int y, int r = 3) const {
-    return 0.2126 * mean(x, y, 0, r) + 0.7152 * mean(x, y, 1, r) + 0.0722 * mean(x, y, 2, r);
-  }
-};
-
-Picture load(const fs::path& path) {
-  Picture p;
-  int n = 0;
-  p.px.reset(stbi_load(path.string().c_str(), &p.w, &p.h, &n, 4));
-  return p;
-}
+Picture load(const fs::path& path) { return zu::test::load_picture(path); }
 
 std::string quoted(const std::string& s) {
   std::string out = "'";

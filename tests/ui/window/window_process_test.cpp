@@ -1,36 +1,18 @@
 // The window shell in this process: each test runs itself again under Xvfb
 // (the suite may run without a display) and checks what the window did.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "in_display.h"
 #include "window/window_shell.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// True when this is the copy running under Xvfb; otherwise runs that copy for
-// the current test and reports whether it passed.
-bool in_display(const char* test_name) {
-  if (std::getenv("ZU_UI_CHILD") != nullptr) return true;
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = "ZU_UI_CHILD=1 timeout 120 xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp' '" +
-                              self + "' --gtest_filter='" + test_name + "' > /dev/null 2>&1";
-  const int raw = std::system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << test_name << " failed under Xvfb";
-  return false;
-}
-
-std::string current_test() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::string(info->test_suite_name()) + "." + info->name();
-}
 
 // An application made of one function called every frame.
 class Probe final : public zu::ui::WindowApp {
@@ -61,7 +43,7 @@ zu::Status run(const zu::ui::WindowOptions& o, std::function<void(zu::ui::FrameC
 }
 
 TEST(WindowProcess, OpensAtTheSavedPositionWithTheRequestedSize) {
-  if (!in_display(current_test().c_str())) return;
+  if (!zu::test::in_display()) return;
   std::optional<zu::ui::Vec2> seen;
   zu::ui::Rect content;
   const auto status = run(options(zu::ui::Vec2{120, 80}), [&](zu::ui::FrameContext& ctx, int frame) {
@@ -77,7 +59,7 @@ TEST(WindowProcess, OpensAtTheSavedPositionWithTheRequestedSize) {
 }
 
 TEST(WindowProcess, WithoutASavedPositionThePlatformPlacesItNotCentred) {
-  if (!in_display(current_test().c_str())) return;
+  if (!zu::test::in_display()) return;
   std::optional<zu::ui::Vec2> seen;
   const auto status = run(options(std::nullopt), [&](zu::ui::FrameContext& ctx, int frame) {
     seen = ctx.outer_position();
@@ -90,7 +72,7 @@ TEST(WindowProcess, WithoutASavedPositionThePlatformPlacesItNotCentred) {
 }
 
 TEST(WindowProcess, AWorkerWakesAnIdleWindowAndLateWakeUpsAreHarmless) {
-  if (!in_display(current_test().c_str())) return;
+  if (!zu::test::in_display()) return;
   zu::ui::RepaintHandle kept;
   std::atomic<bool> requested{false};
   std::atomic<std::int64_t> asked_ns{0};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <system_error>
@@ -13,17 +14,19 @@
 #include "app/app_state.h"
 #include "app/game_launch.h"
 #include "app/screen_rules.h"
+#include "app/status_header_view.h"
 #include "app/workers.h"
-#include "server_status/https_status_fetch.h"
-#include "zu/http.h"
 #include "ornament/ornaments.h"
+#include "server_status/https_status_fetch.h"
 #include "server_status/status_probe.h"
 #include "texts/compose.h"
 #include "texts/texts.h"
 #include "widgets/fonts.h"
 #include "widgets/item.h"
+#include "widgets/text_fit.h"
 #include "widgets/theme.h"
 #include "widgets/widgets.h"
+#include "zu/http.h"
 #include "zu/platform/process.h"
 #include "zu/platform/utf8_path.h"
 
@@ -82,6 +85,17 @@ void wrapped_text(Painter& p, ImFont* font, Vec2 pos, Rgba color, std::string_vi
                     text.data() + text.size(), wrap);
 }
 
+std::string joined_lines(const HeaderText& text) {
+  std::string out;
+  for (const auto* lines : {&text.title, &text.detail}) {
+    for (const std::string& line : *lines) {
+      if (!out.empty()) out += '\n';
+      out += line;
+    }
+  }
+  return out;
+}
+
 StatusCategory category_of(app::StatusTone tone) {
   switch (tone) {
     case app::StatusTone::ready: return StatusCategory::ready;
@@ -116,16 +130,20 @@ class Host final : public app::WindowHost {
   RepaintHandle repaint_;
 };
 
-class LauncherApp final : public WindowApp {
+// Keys by the toolkit's names. This toolkit version keeps key states by the
+// platform's own key codes and maps its names onto them through the back
+// end's key map, so a name must be looked up before it is tested.
+bool key_pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
+
+class LauncherScreens final : public LauncherApp {
  public:
-  LauncherApp(const app::Launch& launch, FrameContext& context)
-      : host_(context), tasks_(std::make_unique<app::ThreadTaskLauncher>(launch.config)), screenshot_(launch.shot.has_value()) {
-    const BuildConfig& config = launch.config;
-    app::StatusProbeSettings probe{config.status_host, config.status_port, config.status_url};
-    RepaintHandle repaint = context.repaint_handle();
-    auto status = app::start_status_probe(probe, screenshot_, [repaint] { repaint.request(); },
-                                          app::https_status_fetch(http_client_options(config)));
-    state_ = std::make_unique<AppState>(config, launch.settings, host_, *tasks_, std::move(status));
+  LauncherScreens(const app::Launch& launch, FrameContext& context, LauncherServices services)
+      : host_(context),
+        tasks_(std::move(services.tasks)),
+        launch_game_(std::move(services.launch_game)),
+        screenshot_(launch.shot.has_value()) {
+    state_ =
+        std::make_unique<AppState>(launch.config, launch.settings, host_, *tasks_, std::move(services.server_status));
     if (launch.shot) {
       app::apply_screenshot_screen(*state_, launch.shot->state);
     } else {
@@ -133,11 +151,15 @@ class LauncherApp final : public WindowApp {
     }
   }
 
+  AppState& state() override { return *state_; }
+  [[nodiscard]] const std::vector<DrawnItem>& drawn() const override { return drawn_; }
+
   void frame(FrameContext& ctx) override {
     AppState& s = *state_;
     const UiEnv env = ctx.env();
     const Rect window = ctx.content_rect();
     lang_ = s.settings.lang;
+    drawn_.clear();
 
     s.drain_events();
     keyboard(ctx);
@@ -160,7 +182,7 @@ class LauncherApp final : public WindowApp {
     news_panel(env, layout.news);
     status_panel(ctx, env, layout.status);
     footer(env, window);
-    if (s.settings_open) settings_popup(env);
+    if (s.settings_open) settings_popup(env, window);
     if (s.modal != ModalKind::none) dialog(env, window);
   }
 
@@ -176,17 +198,26 @@ class LauncherApp final : public WindowApp {
 
   void log(std::string line) { state_->log_lines.push_back(std::move(line)); }
 
+  void note(std::string name, const Rect& rect, const Rect& bounds, std::string text = {}) {
+    drawn_.push_back({std::move(name), rect, bounds, std::move(text)});
+  }
+  // A button within `bounds` and its label within the button.
+  void note_button(const std::string& name, const Response& button, const Rect& bounds) {
+    note(name, button.rect, bounds);
+    note(name + ".label", button.label, button.rect, button.label_text);
+  }
+
   void keyboard(FrameContext& ctx) {
     AppState& s = *state_;
     if (s.modal != ModalKind::none) {
-      if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
+      if (key_pressed(ImGuiKey_Escape)) {
         s.modal = ModalKind::none;
         escape_used_ = true;
       }
       return;
     }
     escape_used_ = false;
-    const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeyPadEnter, false);
+    const bool enter = key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter);
     if (enter && s.phase.kind == PhaseKind::ready && !s.settings_open) play(ctx);
   }
 
@@ -209,7 +240,7 @@ class LauncherApp final : public WindowApp {
   }
 
   void play(FrameContext& ctx) {
-    const Status started = app::launch_game(state_->config);
+    const Status started = launch_game_(state_->config);
     if (started) {
       if (state_->config.close_on_launch) ctx.request_close();
       return;
@@ -252,14 +283,17 @@ class LauncherApp final : public WindowApp {
         state_->settings_open = !state_->settings_open;
       }
       settings_button_ = settings.rect;
+      note("settings_button", settings.rect, w);
       ImGui::SameLine();
       const Response minimize = title_bar_button(env, TitleBarKind::minimize);
       if (minimize.hovered) ImGui::SetTooltip("%s", t(TextKey::minimize_tip).c_str());
       if (minimize.clicked) ctx.minimize();
+      note("minimize_button", minimize.rect, w);
       ImGui::SameLine();
       const Response close = title_bar_button(env, TitleBarKind::close);
       if (close.hovered) ImGui::SetTooltip("%s", t(TextKey::close_label).c_str());
       if (close.clicked) ctx.request_close();
+      note("close_button", close.rect, w);
       ImGui::PopStyleVar();
     }
     end_region(open);
@@ -300,7 +334,7 @@ class LauncherApp final : public WindowApp {
           ImGui::SameLine(0, 6);
           // Long titles are cut with an ellipsis so they stay inside the panel.
           const float room = std::max(content.right - (cell.x + 20), 10.0F);
-          const std::string title = fit_text(row_font, item.title, room);
+          const std::string title = ellipsize(row_font, item.title, room);
           const Vec2 size = Painter::text_size(row_font, title);
           const ItemState sensed =
               place_item(fmt::format("##news{}", i), {std::max(size.x, 1.0F), 16}, item.url.has_value());
@@ -311,10 +345,13 @@ class LauncherApp final : public WindowApp {
                    theme::gold_dark);
           }
           if (item.url && sensed.clicked) pending_link = *item.url;
+          note(fmt::format("news_title.{}", i), Rect::from_min_size(pos, size), content, title);
         }
         if (!s.news_link.empty()) {
           ImGui::Dummy({0, 2});
-          if (link_label(env, t(TextKey::chronicles_link_label)).clicked) pending_link = s.news_link;
+          const Response link = link_label(env, t(TextKey::chronicles_link_label));
+          if (link.clicked) pending_link = s.news_link;
+          note("news_link", link.rect, content);
         }
       }
       p.end_premultiplied();
@@ -322,22 +359,6 @@ class LauncherApp final : public WindowApp {
     }
     end_region(open);
     if (pending_link) open_link(*pending_link, "No se pudo abrir el enlace: ");
-  }
-
-  static std::string fit_text(ImFont* font, const std::string& text, float width) {
-    if (Painter::text_size(font, text).x <= width) return text;
-    std::string cut = text;
-    while (!cut.empty()) {
-      // Drop one whole UTF-8 character at a time.
-      do {
-        cut.pop_back();
-      } while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80);
-      if (!cut.empty()) cut.pop_back();
-      std::string candidate = text.substr(0, cut.size()) + "…";
-      if (Painter::text_size(font, candidate).x <= width) return candidate;
-      cut = text.substr(0, cut.size());
-    }
-    return "…";
   }
 
   void status_panel(FrameContext& ctx, const UiEnv& env, const Rect& panel) {
@@ -357,40 +378,53 @@ class LauncherApp final : public WindowApp {
     end_region(open);
   }
 
+  // The server status badge's kind and text, or none when no probe runs.
+  [[nodiscard]] std::optional<std::pair<BadgeKind, std::string>> badge() const {
+    const AppState& s = *state_;
+    const app::StatusSnapshot status = s.server_status ? s.server_status->get() : app::StatusSnapshot{};
+    switch (status.code) {
+      case app::StatusCode::disabled: return std::nullopt;
+      case app::StatusCode::online_with_players:
+        return std::pair{BadgeKind::online, app::badge_with_players(lang_, status.players)};
+      case app::StatusCode::checking: return std::pair{BadgeKind::checking, t(TextKey::badge_checking)};
+      case app::StatusCode::offline: return std::pair{BadgeKind::offline, t(TextKey::badge_offline)};
+      case app::StatusCode::online: break;
+    }
+    return std::pair{BadgeKind::online, t(TextKey::badge_online)};
+  }
+
   void status_header(Painter& p, const UiEnv& env, const Rect& header) {
     AppState& s = *state_;
     const app::StatusTone tone = app::status_tone(s.phase);
     draw_status_medallion(p, {header.left + 36, header.center().y}, category_of(tone), env);
+
+    // The badge keeps 104 px (and 12 from the edge) clear on the right; a
+    // wider badge (a long player count) narrows the text column with it.
+    const auto status_badge_text = badge();
+    const float badge_width = status_badge_text ? status_badge_width(env.fonts, status_badge_text->second) : 104.0F;
+    const float text_left = header.left + 72;
+    const float wrap = std::max(header.right - 12 - std::max(badge_width, 104.0F) - text_left - 8, 40.0F);
     const app::StatusTexts texts = app::status_texts(s);
-    ImFont* title_font = env.fonts.get(FontFamily::cinzel, 17);
-    ImFont* detail_font = env.fonts.get(FontFamily::proportional, 13);
-    const float wrap = std::max(header.right - 116 - (header.left + 72) - 8, 40.0F);
-    const Vec2 title_size = wrapped_size(title_font, texts.title, wrap);
-    const Vec2 detail_size = wrapped_size(detail_font, texts.detail, wrap);
-    const float block = title_size.y + 3 + detail_size.y;
-    const float text_top = std::round(header.center().y - block * 0.5F);
-    const Vec2 title_pos{header.left + 72, text_top};
-    wrapped_text(p, title_font, title_pos + Vec2{0, 1.2F}, {0, 0, 0, 200}, texts.title, wrap);
-    wrapped_text(p, title_font, title_pos, title_color(tone), texts.title, wrap);
-    wrapped_text(p, detail_font, {header.left + 72, text_top + title_size.y + 3}, theme::parchment, texts.detail, wrap);
+    const HeaderText text = fit_header_text(env.fonts, texts.title, texts.detail, wrap, header.height());
+    float y = std::round(header.center().y - text.height * 0.5F);
+    note("header_text", Rect::from_min_size({text_left, y}, {text.width, text.height}),
+         {text_left, header.top, text_left + wrap, header.bottom}, joined_lines(text));
+    for (const std::string& line : text.title) {
+      shadowed_text(p, text.title_font, {text_left, y}, 1.2F, title_color(tone), line);
+      y += text.title_font->FontSize;
+    }
+    y += header_text_gap;
+    for (const std::string& line : text.detail) {
+      p.text(text.detail_font, {text_left, y}, theme::parchment, line);
+      y += text.detail_font->FontSize;
+    }
 
     const bool problem = s.phase.kind == PhaseKind::failed || s.phase.kind == PhaseKind::cancelled;
-    const app::StatusSnapshot status = s.server_status ? s.server_status->get() : app::StatusSnapshot{};
-    if (status.code != app::StatusCode::disabled) {
-      BadgeKind kind = BadgeKind::online;
-      std::string text = t(TextKey::badge_online);
-      if (status.code == app::StatusCode::online_with_players) {
-        text = app::badge_with_players(lang_, status.players);
-      } else if (status.code == app::StatusCode::checking) {
-        kind = BadgeKind::checking;
-        text = t(TextKey::badge_checking);
-      } else if (status.code == app::StatusCode::offline) {
-        kind = BadgeKind::offline;
-        text = t(TextKey::badge_offline);
-      }
-      const float width = status_badge_width(env.fonts, text);
+    if (status_badge_text) {
       const float top = problem ? header.top + 10 : header.center().y - 12;
-      status_badge(p, env, {header.right - 12 - width, top, header.right - 12, top + 24}, kind, text);
+      const Rect rect{header.right - 12 - badge_width, top, header.right - 12, top + 24};
+      status_badge(p, env, rect, status_badge_text->first, status_badge_text->second);
+      note("badge", rect, header);
     }
     if (problem) {
       ImFont* font = env.fonts.get(FontFamily::proportional, 13);
@@ -404,6 +438,7 @@ class LauncherApp final : public WindowApp {
       if (item.hovered)
         p.line({item.rect.left, item.rect.bottom + 1}, {item.rect.right, item.rect.bottom + 1}, 1.0F, color);
       if (item.clicked) s.modal = ModalKind::log_details;
+      note("details_link", item.rect, header);
     }
   }
 
@@ -432,6 +467,7 @@ class LauncherApp final : public WindowApp {
       ImGui::SetTooltip("%s",
                         t(register_url.empty() ? TextKey::register_unavailable_tip : TextKey::register_tip).c_str());
     if (reg.clicked) open_link(register_url, "No se pudo abrir el registro: ");
+    note_button("register_button", reg, area);
     ImGui::SameLine();
     const app::SecondButton second = app::second_button(s.phase, s.cancel_requested->load());
     const Response action = ornate_button(env, t(second.label), second.enabled, {column, 36}, ButtonStyle::secondary);
@@ -440,6 +476,7 @@ class LauncherApp final : public WindowApp {
       if (second.action == app::SecondAction::check) s.start_check();
       if (second.action == app::SecondAction::cancel) s.cancel();
     }
+    note_button("second_button", action, area);
 
     ImGui::SetCursorScreenPos({area.left, area.top + 44});
     const bool repair_enabled = !s.phase.busy();
@@ -447,20 +484,19 @@ class LauncherApp final : public WindowApp {
         ornate_button(env, t(TextKey::repair_label), repair_enabled, {column, 36}, ButtonStyle::secondary);
     if (repair.hovered && repair_enabled) ImGui::SetTooltip("%s", t(TextKey::repair_tip).c_str());
     if (repair.clicked) s.modal = ModalKind::repair_prompt;
+    note_button("repair_button", repair, area);
     ImGui::SameLine();
-    if (ornate_button(env, t(TextKey::exit_label), true, {column, 36}, ButtonStyle::danger).clicked)
-      ctx.request_close();
+    const Response exit = ornate_button(env, t(TextKey::exit_label), true, {column, 36}, ButtonStyle::danger);
+    if (exit.clicked) ctx.request_close();
+    note_button("exit_button", exit, area);
     ImGui::PopStyleVar();
 
     ImGui::SetCursorScreenPos({area.right - play_width, area.top});
     const Response play_button =
         ornate_button(env, t(TextKey::play_label), ready, {play_width, 80}, ButtonStyle::primary);
     if (play_button.hovered && ready) ImGui::SetTooltip("%s", t(TextKey::play_tip).c_str());
-    if (play_button.clicked && ready) play_pending_ = true;
-    if (play_pending_) {
-      play_pending_ = false;
-      play(ctx);
-    }
+    note_button("play_button", play_button, area);
+    if (play_button.clicked && ready) play(ctx);
   }
 
   void footer(const UiEnv& env, const Rect& w) {
@@ -473,10 +509,11 @@ class LauncherApp final : public WindowApp {
     p.text(font, pos, {184, 170, 139, 217}, text);
   }
 
-  void settings_popup(const UiEnv& env) {
+  void settings_popup(const UiEnv& env, const Rect& window) {
     AppState& s = *state_;
     const Rect popup = app::settings_popup_rect(settings_button_);
     bool changed = false;
+    note("popup", popup, window);
     const bool open = begin_region("##settings", popup, true);
     if (open) {
       Painter p(ImGui::GetWindowDrawList());
@@ -489,37 +526,40 @@ class LauncherApp final : public WindowApp {
       ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8, 6});
       const float width = popup.width() - 32;
       const float half = (width - 8) / 2;
+      // Rows of text are one em high and the 4-px space before the buttons
+      // adds to a single item spacing: with the fonts' full line heights and
+      // spacing on both sides of the space the last button would hang out of
+      // the popup.
       const auto label = [&](FontFamily family, float em, Rgba color, const std::string& text) {
-        ImFont* font = env.fonts.get(family, em);
-        p.text(font, cursor(), color, text);
-        ImGui::Dummy({0, Painter::text_size(font, text).y});
+        p.text(env.fonts.get(family, em), cursor(), color, text);
+        ImGui::Dummy({0, em});
       };
       label(FontFamily::cinzel, 14, theme::gold, t(TextKey::settings_tip));
       label(FontFamily::proportional, 12.5F, theme::parchment, t(TextKey::language_label));
-      if (choice_button(env, app::spanish_name, s.settings.lang == app::Language::es, half).clicked) {
+      const auto choice = [&](const char* name, std::string_view text, bool selected) {
+        const Response r = choice_button(env, text, selected, half);
+        note_button(name, r, popup);
+        changed = changed || r.clicked;
+        return r.clicked;
+      };
+      if (choice("popup.spanish", app::spanish_name, s.settings.lang == app::Language::es))
         s.settings.lang = app::Language::es;
-        changed = true;
-      }
       ImGui::SameLine();
-      if (choice_button(env, app::english_name, s.settings.lang == app::Language::en, half).clicked) {
+      if (choice("popup.english", app::english_name, s.settings.lang == app::Language::en))
         s.settings.lang = app::Language::en;
-        changed = true;
-      }
       label(FontFamily::proportional, 12.5F, theme::parchment, t(TextKey::particles_label));
-      if (choice_button(env, t(TextKey::on_label), s.settings.particles, half).clicked) {
-        s.settings.particles = true;
-        changed = true;
-      }
+      if (choice("popup.particles_on", t(TextKey::on_label), s.settings.particles)) s.settings.particles = true;
       ImGui::SameLine();
-      if (choice_button(env, t(TextKey::off_label), !s.settings.particles, half).clicked) {
-        s.settings.particles = false;
-        changed = true;
-      }
-      ImGui::Dummy({0, 4});
-      if (ornate_button(env, t(TextKey::graphics_label), true, {width, 36}, ButtonStyle::secondary).clicked)
-        start_graphics_tool();
-      if (ornate_button(env, t(TextKey::open_folder_label), true, {width, 36}, ButtonStyle::secondary).clicked)
-        open_game_folder();
+      if (choice("popup.particles_off", t(TextKey::off_label), !s.settings.particles)) s.settings.particles = false;
+      ImGui::SetCursorScreenPos({cursor().x, cursor().y + 4});
+      const Response graphics =
+          ornate_button(env, t(TextKey::graphics_label), true, {width, 36}, ButtonStyle::secondary);
+      if (graphics.clicked) start_graphics_tool();
+      note_button("popup.graphics", graphics, popup);
+      const Response folder =
+          ornate_button(env, t(TextKey::open_folder_label), true, {width, 36}, ButtonStyle::secondary);
+      if (folder.clicked) open_game_folder();
+      note_button("popup.folder", folder, popup);
       ImGui::PopStyleVar();
       ImGui::EndGroup();
       p.end_premultiplied();
@@ -534,7 +574,7 @@ class LauncherApp final : public WindowApp {
     const Vec2 mouse{io.MousePos.x, io.MousePos.y};
     if (clicked && ImGui::IsMousePosValid() && !popup.contains(mouse) && !settings_button_.contains(mouse)) {
       s.settings_open = false;
-    } else if (!escape_used_ && ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
+    } else if (!escape_used_ && key_pressed(ImGuiKey_Escape)) {
       s.settings_open = false;
     }
     if (changed && !screenshot_) app::save_settings(s.settings, s.config.server_id);
@@ -562,6 +602,7 @@ class LauncherApp final : public WindowApp {
     const bool log_dialog = s.modal == ModalKind::log_details;
     const Rect rect = app::dialog_rect(window, s.modal);
     const Rect content{rect.left + 26, rect.top + 24, rect.right - 26, rect.bottom - 24};
+    note("dialog", rect, window);
     // The dialog's region covers the whole window so clicks outside it reach nothing.
     const bool open = begin_region("##dialog", window, true);
     if (open) {
@@ -582,22 +623,35 @@ class LauncherApp final : public WindowApp {
         ImGui::SetCursorScreenPos({area.left + 10, area.top + 10});
         ImFont* mono = env.fonts.get(FontFamily::monospace, 12);
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0, 2});
-        ImGui::BeginChild("##log", {area.width() - 20, area.height() - 20}, false, ImGuiWindowFlags_NoBackground);
+        note("log_area", area, content);
+        // Lines wider than the area scroll sideways rather than being lost.
+        ImGui::BeginChild("##log", {area.width() - 20, area.height() - 20}, false,
+                          ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_HorizontalScrollbar);
         ImGui::PushFont(mono);
-        for (const std::string& line : s.log_lines) {
-          const bool error = line.starts_with("Error");
-          const Rgba color = error ? Rgba{255, 150, 130, 255} : theme::parchment;
-          ImGui::PushStyleColor(ImGuiCol_Text, pack(color));
-          ImGui::TextUnformatted(line.data(), line.data() + line.size());
-          ImGui::PopStyleColor();
+        // Only the lines in view are laid out, so a log of any length costs
+        // the same per frame.
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(std::min<std::size_t>(s.log_lines.size(), INT_MAX)));
+        while (clipper.Step()) {
+          for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            const std::string& line = s.log_lines[static_cast<std::size_t>(i)];
+            const bool error = line.starts_with("Error");
+            const Rgba color = error ? Rgba{255, 150, 130, 255} : theme::parchment;
+            ImGui::PushStyleColor(ImGuiCol_Text, pack(color));
+            ImGui::TextUnformatted(line.data(), line.data() + line.size());
+            ImGui::PopStyleColor();
+          }
         }
+        clipper.End();
         // Follow new lines while the view is at the end.
         if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1) ImGui::SetScrollHereY(1.0F);
         ImGui::PopFont();
         ImGui::EndChild();
         ImGui::PopStyleVar();
         ImGui::SetCursorScreenPos({content.left, content.bottom - 36});
-        if (ornate_button(env, t(TextKey::copy_label), true, {half, 36}, ButtonStyle::secondary).clicked) {
+        const Response copy = ornate_button(env, t(TextKey::copy_label), true, {half, 36}, ButtonStyle::secondary);
+        note_button("dialog.left", copy, content);
+        if (copy.clicked) {
           std::string text;
           for (std::size_t i = 0; i < s.log_lines.size(); ++i) {
             if (i > 0) text += '\n';
@@ -606,20 +660,25 @@ class LauncherApp final : public WindowApp {
           ImGui::SetClipboardText(text.c_str());
         }
         ImGui::SameLine();
-        if (ornate_button(env, t(TextKey::close_label), true, {half, 36}, ButtonStyle::danger).clicked)
-          s.modal = ModalKind::none;
+        const Response close = ornate_button(env, t(TextKey::close_label), true, {half, 36}, ButtonStyle::danger);
+        note_button("dialog.right", close, content);
+        if (close.clicked) s.modal = ModalKind::none;
       } else {
         ImFont* body = env.fonts.get(FontFamily::proportional, 14);
         const std::string text = t(TextKey::repair_prompt_body);
         const Vec2 at = cursor();
         wrapped_text(p, body, at, theme::cream, text, content.width());
-        ImGui::Dummy({content.width(), wrapped_size(body, text, content.width()).y});
+        const Vec2 body_size = wrapped_size(body, text, content.width());
+        note("dialog.body", Rect::from_min_size(at, body_size), content);
+        ImGui::Dummy({content.width(), body_size.y});
         ImGui::Dummy({0, 8});
-        if (ornate_button(env, t(TextKey::cancel_label), true, {half, 36}, ButtonStyle::danger).clicked)
-          s.modal = ModalKind::none;
+        const Response cancel = ornate_button(env, t(TextKey::cancel_label), true, {half, 36}, ButtonStyle::danger);
+        note_button("dialog.left", cancel, content);
+        if (cancel.clicked) s.modal = ModalKind::none;
         ImGui::SameLine();
-        if (ornate_button(env, t(TextKey::repair_label), true, {half, 36}, ButtonStyle::secondary).clicked)
-          s.start_repair();
+        const Response confirm = ornate_button(env, t(TextKey::repair_label), true, {half, 36}, ButtonStyle::secondary);
+        note_button("dialog.right", confirm, content);
+        if (confirm.clicked) s.start_repair();
       }
       ImGui::PopStyleVar();
       ImGui::EndGroup();
@@ -630,6 +689,7 @@ class LauncherApp final : public WindowApp {
 
   Host host_;
   std::unique_ptr<app::TaskLauncher> tasks_;
+  std::function<Status(const BuildConfig&)> launch_game_;
   std::unique_ptr<AppState> state_;
   bool screenshot_;
   app::Language lang_ = app::Language::es;
@@ -639,15 +699,31 @@ class LauncherApp final : public WindowApp {
   std::optional<app::TaskbarSync> taskbar_sync_;
   bool dragging_ = false;
   bool escape_used_ = false;
-  bool play_pending_ = false;
   Rect settings_button_;
+  std::vector<DrawnItem> drawn_;
 };
 
 }  // namespace
 
+LauncherServices real_launcher_services(const app::Launch& launch, FrameContext& context) {
+  const BuildConfig& config = launch.config;
+  const app::StatusProbeSettings probe{config.status_host, config.status_port, config.status_url};
+  RepaintHandle repaint = context.repaint_handle();
+  return {std::make_unique<app::ThreadTaskLauncher>(config),
+          app::start_status_probe(
+              probe, launch.shot.has_value(), [repaint] { repaint.request(); },
+              app::https_status_fetch(http_client_options(config))),
+          app::launch_game};
+}
+
+std::unique_ptr<LauncherApp> make_launcher_app(const app::Launch& launch, FrameContext& context,
+                                               LauncherServices services) {
+  return std::make_unique<LauncherScreens>(launch, context, std::move(services));
+}
+
 app::AppFactory launcher_factory() {
   return [](const app::Launch& launch, FrameContext& context) -> Result<std::unique_ptr<WindowApp>> {
-    return std::unique_ptr<WindowApp>(std::make_unique<LauncherApp>(launch, context));
+    return std::unique_ptr<WindowApp>(make_launcher_app(launch, context, real_launcher_services(launch, context)));
   };
 }
 

@@ -123,7 +123,7 @@ class ShowcaseApp final : public WindowApp {
   void frame(FrameContext& ctx) override {
     const UiEnv env = ctx.env();
     const Rect window = ctx.content_rect();
-    if (ImGui::IsKeyPressed(ImGuiKey_Escape)) screen_ = ShowcaseScreen::ready;
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) screen_ = ShowcaseScreen::ready;
 
     Painter background(ImGui::GetBackgroundDrawList());
     draw_background_mesh(background, window, ctx.background().id);

@@ -27,6 +27,13 @@ EnabledStops enabled_stops(ButtonStyle style) {
 
 float ornate_button_cut(ButtonStyle style) { return style == ButtonStyle::primary ? 10.0F : 7.0F; }
 
+float ornate_label_room(ButtonStyle style, float width) {
+  // Primary: the gems sit 22 px in from each end with half-width 3.6; keep 4.4
+  // more. Others: the inner line is 3 px in; keep 3 more.
+  const float margin = style == ButtonStyle::primary ? 30.0F : 6.0F;
+  return std::max(width - 2 * margin, 0.0F);
+}
+
 ButtonLook ornate_button_look(ButtonStyle style, bool enabled, float t) {
   const bool primary = style == ButtonStyle::primary;
   if (!enabled) {

@@ -26,6 +26,10 @@ inline constexpr float title_bar_hover_seconds = 0.15F;
 inline constexpr float choice_hover_seconds = 0.12F;
 
 float ornate_button_cut(ButtonStyle style);
+
+// The width a label may take in an ornate button `width` wide: clear of the
+// border's inner line and, on the primary button, of the gems beside it.
+float ornate_label_room(ButtonStyle style, float width);
 ButtonLook ornate_button_look(ButtonStyle style, bool enabled, float t);
 
 // The glow under an enabled button (none when disabled or too faint):

@@ -6,17 +6,18 @@
 #include "widgets/fonts.h"
 #include "widgets/hover_anim.h"
 #include "widgets/item.h"
+#include "widgets/text_fit.h"
 #include "widgets/widgets.h"
 
 namespace zu::ui {
 namespace {
 
-void centered_label(Painter& p, ImFont* font, const Rect& rect, std::string_view text, float drop, Rgba shadow,
-                    Rgba color) {
-  const Vec2 size = Painter::text_size(font, text);
-  const Vec2 pos{std::round(rect.center().x - size.x * 0.5F), std::round(rect.center().y - size.y * 0.5F)};
-  p.text(font, pos + Vec2{0, drop}, shadow, text);
-  p.text(font, pos, color, text);
+// Draws the fitted label centred on `rect`; returns the box it was set in.
+Rect centered_label(Painter& p, const FittedLine& label, const Rect& rect, float drop, Rgba shadow, Rgba color) {
+  const Vec2 pos{std::round(rect.center().x - label.size.x * 0.5F), std::round(rect.center().y - label.size.y * 0.5F)};
+  p.text(label.font, pos + Vec2{0, drop}, shadow, label.text);
+  p.text(label.font, pos, color, label.text);
+  return Rect::from_min_size(pos, label.size);
 }
 
 void title_bar_icon(Painter& p, TitleBarKind kind, Vec2 c, Rgba color) {
@@ -51,7 +52,7 @@ const char* title_bar_id(TitleBarKind kind) {
 
 Response ornate_button(const UiEnv& env, std::string_view label, bool enabled, Vec2 size, ButtonStyle style) {
   const ItemState item = place_item(label, size, enabled);
-  Response response{item.clicked, item.hovered, item.rect};
+  Response response{item.clicked, item.hovered, item.rect, {}, {}};
   const float t = animate_bool(item.id, enabled && item.hovered, ornate_hover_seconds, env.repaint);
   if (!item.visible) return response;
 
@@ -71,8 +72,11 @@ Response ornate_button(const UiEnv& env, std::string_view label, bool enabled, V
   p.stroke_octagon(inner.rect, inner.cut, 0.6F, inner.color);
 
   const bool primary = style == ButtonStyle::primary;
+  const float room = ornate_label_room(style, rect.width());
   if (primary) {
-    centered_label(p, env.fonts.get(FontFamily::cinzel, 30), rect, label, 1.2F, {175, 175, 175, 110}, look.label);
+    const FittedLine fitted = fit_line(env.fonts, FontFamily::cinzel, {30, 24, 17}, label, room);
+    response.label = centered_label(p, fitted, rect, 1.2F, {175, 175, 175, 110}, look.label);
+    response.label_text = fitted.text;
     const GemStyle gem =
         enabled ? GemStyle{{200, 44, 58, 255}, {241, 208, 120, 255}} : GemStyle{{90, 80, 70, 255}, {160, 125, 48, 255}};
     const Vec2 c = rect.center();
@@ -81,7 +85,10 @@ Response ornate_button(const UiEnv& env, std::string_view label, bool enabled, V
     draw_gem(p, {c.x + dx, c.y}, 3.6F, 4.5F, gem);
     if (enabled && env.animate) env.repaint.repaint_after(std::chrono::milliseconds(33));
   } else {
-    centered_label(p, env.fonts.get(FontFamily::proportional, 15), rect, label, 1.0F, {0, 0, 0, 170}, look.label);
+    const FittedLine fitted =
+        fit_line(env.fonts, FontFamily::proportional, {15, 14, 13.5F, 13, 12.5F, 12}, label, room);
+    response.label = centered_label(p, fitted, rect, 1.0F, {0, 0, 0, 170}, look.label);
+    response.label_text = fitted.text;
   }
   p.end_premultiplied();
   return response;
@@ -89,7 +96,7 @@ Response ornate_button(const UiEnv& env, std::string_view label, bool enabled, V
 
 Response title_bar_button(const UiEnv& env, TitleBarKind kind) {
   const ItemState item = place_item(title_bar_id(kind), {30, 30}, true);
-  Response response{item.clicked, item.hovered, item.rect};
+  Response response{item.clicked, item.hovered, item.rect, {}, {}};
   const float t = animate_bool(item.id, item.hovered, title_bar_hover_seconds, env.repaint);
   if (!item.visible) return response;
 
@@ -106,7 +113,7 @@ Response title_bar_button(const UiEnv& env, TitleBarKind kind) {
 
 Response choice_button(const UiEnv& env, std::string_view label, bool selected, float width) {
   const ItemState item = place_item(label, {width, 28}, true);
-  Response response{item.clicked, item.hovered, item.rect};
+  Response response{item.clicked, item.hovered, item.rect, {}, {}};
   const float t = animate_bool(item.id, item.hovered, choice_hover_seconds, env.repaint);
   if (!item.visible) return response;
 
@@ -114,7 +121,10 @@ Response choice_button(const UiEnv& env, std::string_view label, bool selected, 
   const ButtonLook look = choice_button_look(selected, t);
   p.fill_octagon_gradient(item.rect, 5.0F, look.body);
   p.stroke_octagon(item.rect, 5.0F, look.border_width, look.border);
-  centered_label(p, env.fonts.get(FontFamily::proportional, 13), item.rect, label, 0, transparent, look.label);
+  const FittedLine fitted =
+      fit_line(env.fonts, FontFamily::proportional, {13, 12.5F, 12}, label, item.rect.width() - 10);
+  response.label = centered_label(p, fitted, item.rect, 0, transparent, look.label);
+  response.label_text = fitted.text;
   p.end_premultiplied();
   return response;
 }
@@ -123,7 +133,7 @@ Response link_label(const UiEnv& env, std::string_view text) {
   ImFont* font = env.fonts.get(FontFamily::proportional, 13);
   const Vec2 size = Painter::text_size(font, text);
   const ItemState item = place_item(text, size, true);
-  Response response{item.clicked, item.hovered, item.rect};
+  Response response{item.clicked, item.hovered, item.rect, {}, {}};
   if (!item.visible) return response;
   Painter p(window_draw_list());
   p.text(font, item.rect.min(), {200, 175, 110, 255}, text);

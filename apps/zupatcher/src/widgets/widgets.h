@@ -3,6 +3,7 @@
 // the pointer did; the panels and effects paint a given rect.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "widgets/badge_rules.h"
@@ -18,9 +19,12 @@ struct Response {
   bool clicked = false;
   bool hovered = false;
   Rect rect;
+  Rect label;              // where the label was set (ornate and choice buttons)
+  std::string label_text;  // the label as set: cut with an ellipsis when it had to be
 };
 
-// Label is also the widget's id within the current id scope.
+// Label is also the widget's id within the current id scope. A label too wide
+// for its button is set smaller, and cut with an ellipsis at the smallest size.
 Response ornate_button(const UiEnv& env, std::string_view label, bool enabled, Vec2 size, ButtonStyle style);
 Response title_bar_button(const UiEnv& env, TitleBarKind kind);
 Response choice_button(const UiEnv& env, std::string_view label, bool selected, float width);
