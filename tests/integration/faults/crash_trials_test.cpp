@@ -1,0 +1,239 @@
+// Crash trials of the update: the real `zupatch update` is killed with
+// SIGKILL at seeded moments spread over an update run (and some aimed at the
+// GRF archive rewrites); after each kill `zupatch update --repair` must leave
+// the game folder exactly as published, record the manifest in the state
+// and leave no lock that blocks the next run.
+//
+// ZU_FAULT_SEED sets the base seed (trial i uses base + i), ZU_FAULT_TRIALS
+// the number of trials spread over the run and ZU_FAULT_AIMED the number
+// aimed at the rewrites; ZU_FAULT_ATOMIC=1 runs them with --atomic-grf.
+// One line per trial is printed, to be copied into reports.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "client_release.h"
+#include "publication.h"
+#include "tool_process.h"
+#include "trial_plan.h"
+#include "zu/check.h"
+#include "zu/grf.h"
+#include "zu/hash.h"
+#include "zu/instance_lock.h"
+#include "zu/paths.h"
+#include "zu/state.h"
+
+// The trials kill the tool with a POSIX signal.
+#ifndef _WIN32
+
+namespace zu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t archive_bytes = std::uint64_t{64} << 20;
+constexpr std::uint64_t default_seed = 20261213;
+const std::string server_id = "cobalt-reach-zu";
+
+std::uint64_t env_number(const char* name, std::uint64_t fallback) {
+  const char* text = std::getenv(name);
+  return text != nullptr && *text != '\0' ? std::stoull(text) : fallback;
+}
+
+// Everything of a game folder that an update touches, and what the trials
+// compare it with.
+class CrashTrials : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(tool_)) << tool_;
+    releases_ = make_client_releases(archive_bytes);
+    for (const auto& f : releases_.old_files) old_digests_.emplace(grf_entry_name(f.path), blake3(as_bytes(f.content)));
+  }
+
+  std::vector<std::string> client_args(const std::string& command, bool repair = false) const {
+    std::vector<std::string> args = {tool_.string(),
+                                     command,
+                                     "--game-dir",
+                                     pub_.game().string(),
+                                     "--manifest-url",
+                                     pub_.server.url("/manifest.json"),
+                                     "--pubkey",
+                                     to_hex(test_key()),
+                                     "--ca-file",
+                                     pub_.server.ca_file().string(),
+                                     "--server-id",
+                                     server_id};
+    if (repair) args.emplace_back("--repair");
+    if (atomic_ && command == "update") args.emplace_back("--atomic-grf");
+    return args;
+  }
+
+  // Publishes the old release, installs it into the empty game folder, keeps
+  // a copy of the folder and the state, then publishes the new release.
+  void install_old_release() {
+    pub_.files = releases_.old_files;
+    pub_.publish(old_version);
+    const auto installed = run_tool(client_args("update"));
+    ASSERT_TRUE(installed.succeeded()) << installed.output();
+    fs::copy(pub_.game(), snapshot_ / "game", fs::copy_options::recursive);
+    fs::copy_file(pub_.state_file(), snapshot_ / "state.json");
+    pub_.files = releases_.new_files;
+    pub_.publish(new_version);
+  }
+
+  void reset_to_old_release() const {
+    for (const auto& child : fs::directory_iterator(pub_.game())) fs::remove_all(child.path());
+    fs::copy(snapshot_ / "game", pub_.game(), fs::copy_options::recursive);
+    fs::copy_file(snapshot_ / "state.json", pub_.state_file(), fs::copy_options::overwrite_existing);
+  }
+
+  [[nodiscard]] fs::path archive() const { return pub_.game() / trial_archive; }
+
+  // How the archive's published entries compare with the new release: equal
+  // ("ok"), the old release's ("stale"), neither ("broken") or absent.
+  [[nodiscard]] std::string describe_archive() const {
+    auto opened = open_archive(archive());
+    if (!opened.ok()) return "unreadable (" + opened.error().render() + ")";
+    int ok = 0, stale = 0, broken = 0, missing = 0;
+    for (const auto& f : pub_.files) {
+      if (f.target != FileTarget::grf) continue;
+      const std::string name = grf_entry_name(f.path);
+      if (find_entry(*opened, name) == nullptr) {
+        ++missing;
+        continue;
+      }
+      const auto content = read_entry(*opened, name);
+      const auto old = old_digests_.find(name);
+      if (content.ok() && *content == Bytes(f.content.begin(), f.content.end())) ++ok;
+      else if (content.ok() && old != old_digests_.end() && blake3(*content) == old->second) ++stale;
+      else ++broken;
+    }
+    return fmt::format("{} ok {} stale {} broken {} missing", ok, stale, broken, missing);
+  }
+
+  // Every difference between the game folder, the state and the publication.
+  [[nodiscard]] std::vector<std::string> differences() const {
+    std::vector<std::string> found;
+    auto opened = open_archive(archive());
+    if (!opened.ok()) found.push_back("archive: " + opened.error().render());
+    std::size_t entries = 0;
+    std::map<std::string, std::string> expected_hashes;
+    for (const auto& f : pub_.files) {
+      expected_hashes.emplace(state_key(f.path), "blake3:" + hash_hex(as_bytes(f.content)));
+      if (f.target == FileTarget::grf) {
+        ++entries;
+        if (!opened.ok()) continue;
+        const auto content = read_entry(*opened, grf_entry_name(f.path));
+        if (!content.ok()) found.push_back("entry " + f.path + ": " + content.error().render());
+        else if (*content != Bytes(f.content.begin(), f.content.end())) found.push_back("entry " + f.path + " differs");
+        continue;
+      }
+      const fs::path file = pub_.game() / native_relative_path(f.path);
+      if (!fs::is_regular_file(file)) found.push_back("file " + f.path + " missing");
+      else if (read_file(file) != f.content) found.push_back("file " + f.path + " differs");
+    }
+    if (opened.ok() && opened->entries.size() != entries) {
+      found.push_back(fmt::format("archive holds {} entries, {} published", opened->entries.size(), entries));
+    }
+    auto state = load_state(pub_.state_file());
+    if (!state.ok()) {
+      found.push_back("state: " + state.error().render());
+    } else {
+      if (state->last_client_version != new_version) {
+        found.push_back(fmt::format("state version {}", state->last_client_version));
+      }
+      if (state->file_hashes != expected_hashes) found.push_back("state hashes differ from the manifest");
+    }
+    if (fs::exists(pub_.game() / lock_file_name)) found.push_back("lock file left");
+    return found;
+  }
+
+  // Files in the game folder that the publication does not hold.
+  [[nodiscard]] std::string leftovers() const {
+    std::set<std::string> published = {trial_archive};
+    for (const auto& f : pub_.files) {
+      if (f.target == FileTarget::filesystem) published.insert(native_relative_path(f.path).generic_string());
+    }
+    std::string names;
+    for (const auto& e : fs::recursive_directory_iterator(pub_.game())) {
+      const auto relative = fs::relative(e.path(), pub_.game()).generic_string();
+      if (e.is_regular_file() && !published.contains(relative)) names += (names.empty() ? "" : ",") + relative;
+    }
+    return names.empty() ? "-" : names;
+  }
+
+  ClientReleases releases_;
+  std::map<std::string, Digest> old_digests_;  // by entry name
+  Publication pub_;
+  TempDir snapshot_;
+  fs::path tool_ = ZU_ZUPATCH_BIN;
+  bool atomic_ = env_number("ZU_FAULT_ATOMIC", 0) != 0;
+};
+
+TEST_F(CrashTrials, RepairAfterAKillAtAnyMomentRestoresThePublication) {
+  install_old_release();
+  if (HasFatalFailure()) return;
+
+  // An uninterrupted run: its length and rewrite moments place the kills,
+  // and its result shows that the comparisons below accept a good update.
+  reset_to_old_release();
+  const auto full = run_tool(client_args("update"));
+  ASSERT_TRUE(full.succeeded()) << full.output();
+  EXPECT_EQ(differences(), std::vector<std::string>{});
+  const auto windows = rewrite_windows(full.lines);
+  EXPECT_EQ(windows.size(), 3u) << full.output();
+
+  const std::uint64_t base_seed = env_number("ZU_FAULT_SEED", default_seed);
+  const auto spread = static_cast<int>(env_number("ZU_FAULT_TRIALS", 10));
+  const auto aimed = static_cast<int>(env_number("ZU_FAULT_AIMED", 4));
+  const auto moments = kill_moments(base_seed, spread, aimed, full.took, windows);
+
+  std::printf("crash trials: base seed %llu, %s GRF writes, uninterrupted update %.3f s, archive rewrites at",
+              static_cast<unsigned long long>(base_seed), atomic_ ? "atomic" : "in-place", full.took.count());
+  for (const auto& w : windows) std::printf(" %.3f-%.3f", w.from.count(), w.to.count());
+  std::printf(" s\n%-5s %-10s %-8s %-34s %-5s %-42s %-22s %s\n", "trial", "seed", "kill s", "phase at the kill",
+              "lock", "archive after the kill", "repair", "after the repair");
+  int index = 0;
+  for (const auto& moment : moments) {
+    ++index;
+    SCOPED_TRACE(fmt::format("trial {} seed {} kill at {:.3f} s", index, moment.seed, moment.at.count()));
+    reset_to_old_release();
+    const auto killed = run_tool(client_args("update"), moment.at);
+    const std::string phase = killed.killed ? phase_at_end(killed.lines) : "ended before the kill";
+    const bool lock_left = fs::exists(pub_.game() / lock_file_name);
+    const std::string archive_state = describe_archive();
+
+    const auto repair = run_tool(client_args("update", true));
+    EXPECT_TRUE(repair.succeeded()) << repair.output();
+    auto found = differences();
+    // A second run takes the lock and finds nothing to do; so does the check.
+    const auto again = run_tool(client_args("update"));
+    if (!again.succeeded() || again.lines.empty() || again.lines.back().text != "Cliente actualizado.") {
+      found.push_back("second update: " + again.output());
+    }
+    const auto check = run_tool(client_args("check"));
+    if (!check.succeeded() || check.output() != "pending 0 files (0 bytes)\n") {
+      found.push_back("check: " + check.output());
+    }
+    EXPECT_EQ(found, std::vector<std::string>{});
+
+    const std::string repair_text =
+        fmt::format("{} {:.2f} s", repair.succeeded() ? "ok" : "FAILED", repair.took.count());
+    const std::string result = found.empty() ? "equal to publication; " + leftovers() : "DIFFERS: " + found.front();
+    std::printf("%-5d %-10llu %-8.3f %-34s %-5s %-42s %-22s %s\n", index,
+                static_cast<unsigned long long>(moment.seed), moment.at.count(),
+                (phase + (moment.aimed ? " *" : "")).c_str(), lock_left ? "left" : "-", archive_state.c_str(),
+                repair_text.c_str(), result.c_str());
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
+}  // namespace zu::test
+
+#endif
