@@ -11,10 +11,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "client_release.h"
@@ -43,6 +47,70 @@ const std::string server_id = "cobalt-reach-zu";
 std::uint64_t env_number(const char* name, std::uint64_t fallback) {
   const char* text = std::getenv(name);
   return text != nullptr && *text != '\0' ? std::stoull(text) : fallback;
+}
+
+// The moments at which any of some files was seen changed (written, grown,
+// replaced, created or removed), polled by the caller.
+class ChangeWatch {
+ public:
+  explicit ChangeWatch(std::vector<fs::path> files) : files_(std::move(files)), last_(files_.size()) {}
+
+  void poll(Seconds now) {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      struct stat st {};
+      const bool exists = ::stat(files_[i].c_str(), &st) == 0;
+      const Look look{exists, exists ? st.st_ino : 0, exists ? st.st_size : 0,
+                      exists ? st.st_mtim.tv_sec : 0, exists ? st.st_mtim.tv_nsec : 0};
+      if (look != last_[i]) {
+        if (seen_) changes.push_back(now);
+        last_[i] = look;
+      }
+    }
+    seen_ = true;
+  }
+
+  std::vector<Seconds> changes;
+
+ private:
+  struct Look {
+    bool exists = false;
+    ino_t inode = 0;
+    off_t size = 0;
+    time_t seconds = 0;
+    long nanoseconds = 0;
+    friend bool operator==(const Look&, const Look&) = default;
+  };
+  std::vector<fs::path> files_;
+  std::vector<Look> last_;
+  bool seen_ = false;
+};
+
+// Kills at a moment since the start of the run.
+KillRule kill_at(Seconds at) {
+  return [at](Seconds now, const std::vector<OutputLine>&) { return now >= at; };
+}
+
+// Kills `offset` after the archive's files first change once the anchor
+// line has been written.
+KillRule kill_in_rewrite(std::string anchor, Seconds offset, std::vector<fs::path> files) {
+  struct Aim {
+    std::string anchor;
+    Seconds offset;
+    ChangeWatch watch;
+    bool anchor_seen = false;
+    std::optional<Seconds> deadline;
+  };
+  auto aim = std::make_shared<Aim>(Aim{std::move(anchor), offset, ChangeWatch(std::move(files)), false, std::nullopt});
+  return [aim](Seconds now, const std::vector<OutputLine>& lines) {
+    aim->watch.poll(now);
+    if (!aim->anchor_seen) {
+      aim->anchor_seen = std::any_of(lines.rbegin(), lines.rend(), [&](const auto& l) { return l.text == aim->anchor; });
+      aim->watch.changes.clear();
+    } else if (!aim->deadline && !aim->watch.changes.empty()) {
+      aim->deadline = aim->watch.changes.front() + aim->offset;
+    }
+    return aim->deadline && now >= *aim->deadline;
+  };
 }
 
 // Everything of a game folder that an update touches, and what the trials
@@ -93,6 +161,8 @@ class CrashTrials : public ::testing::Test {
   }
 
   [[nodiscard]] fs::path archive() const { return pub_.game() / trial_archive; }
+  // The archive and the temporary file that an atomic or scratch rewrite uses.
+  [[nodiscard]] std::vector<fs::path> archive_files() const { return {archive(), atomic_temp_path(archive())}; }
 
   // How the archive's published entries compare with the new release: equal
   // ("ok"), the old release's ("stale"), neither ("broken") or absent.
@@ -179,13 +249,18 @@ TEST_F(CrashTrials, RepairAfterAKillAtAnyMomentRestoresThePublication) {
   install_old_release();
   if (HasFatalFailure()) return;
 
-  // An uninterrupted run: its length and rewrite moments place the kills,
-  // and its result shows that the comparisons below accept a good update.
+  // An uninterrupted run: its length and the moments it wrote the archive
+  // place the kills, and its result shows that the comparisons below accept
+  // a good update.
   reset_to_old_release();
-  const auto full = run_tool(client_args("update"));
+  ChangeWatch watch(archive_files());
+  const auto full = run_tool(client_args("update"), [&](Seconds now, const std::vector<OutputLine>&) {
+    watch.poll(now);
+    return false;
+  });
   ASSERT_TRUE(full.succeeded()) << full.output();
   EXPECT_EQ(differences(), std::vector<std::string>{});
-  const auto windows = rewrite_windows(full.lines);
+  const auto windows = rewrite_windows(full.lines, watch.changes);
   EXPECT_EQ(windows.size(), 3u) << full.output();
 
   const std::uint64_t base_seed = env_number("ZU_FAULT_SEED", default_seed);
@@ -193,17 +268,20 @@ TEST_F(CrashTrials, RepairAfterAKillAtAnyMomentRestoresThePublication) {
   const auto aimed = static_cast<int>(env_number("ZU_FAULT_AIMED", 4));
   const auto moments = kill_moments(base_seed, spread, aimed, full.took, windows);
 
-  std::printf("crash trials: base seed %llu, %s GRF writes, uninterrupted update %.3f s, archive rewrites at",
+  std::printf("crash trials: base seed %llu, %s GRF writes, uninterrupted update %.3f s; archive written at",
               static_cast<unsigned long long>(base_seed), atomic_ ? "atomic" : "in-place", full.took.count());
-  for (const auto& w : windows) std::printf(" %.3f-%.3f", w.from.count(), w.to.count());
-  std::printf(" s\n%-5s %-10s %-8s %-34s %-5s %-42s %-22s %s\n", "trial", "seed", "kill s", "phase at the kill",
-              "lock", "archive after the kill", "repair", "after the repair");
+  for (const auto& w : windows) std::printf(" %.3f-%.3f", w.first_change.count(), (w.first_change + w.length).count());
+  std::printf(" s (+t: t s after a rewrite began)\n%-5s %-10s %-8s %-34s %-5s %-42s %-14s %s\n", "trial",
+              "seed", "kill s", "phase at the kill", "lock", "archive after the kill", "repair",
+              "after the repair");
   int index = 0;
   for (const auto& moment : moments) {
     ++index;
     SCOPED_TRACE(fmt::format("trial {} seed {} kill at {:.3f} s", index, moment.seed, moment.at.count()));
     reset_to_old_release();
-    const auto killed = run_tool(client_args("update"), moment.at);
+    const auto killed = run_tool(client_args("update"),
+                                 moment.anchor.empty() ? kill_at(moment.at)
+                                                       : kill_in_rewrite(moment.anchor, moment.at, archive_files()));
     const std::string phase = killed.killed ? phase_at_end(killed.lines) : "ended before the kill";
     const bool lock_left = fs::exists(pub_.game() / lock_file_name);
     const std::string archive_state = describe_archive();
@@ -225,10 +303,10 @@ TEST_F(CrashTrials, RepairAfterAKillAtAnyMomentRestoresThePublication) {
     const std::string repair_text =
         fmt::format("{} {:.2f} s", repair.succeeded() ? "ok" : "FAILED", repair.took.count());
     const std::string result = found.empty() ? "equal to publication; " + leftovers() : "DIFFERS: " + found.front();
-    std::printf("%-5d %-10llu %-8.3f %-34s %-5s %-42s %-22s %s\n", index,
-                static_cast<unsigned long long>(moment.seed), moment.at.count(),
-                (phase + (moment.aimed ? " *" : "")).c_str(), lock_left ? "left" : "-", archive_state.c_str(),
-                repair_text.c_str(), result.c_str());
+    const std::string at = fmt::format("{}{:.3f}", moment.anchor.empty() ? "" : "+", moment.at.count());
+    std::printf("%-5d %-10llu %-8s %-34s %-5s %-42s %-14s %s\n", index, static_cast<unsigned long long>(moment.seed),
+                at.c_str(), phase.c_str(), lock_left ? "left" : "-", archive_state.c_str(), repair_text.c_str(),
+                result.c_str());
     std::fflush(stdout);
   }
 }

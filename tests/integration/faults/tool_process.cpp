@@ -69,8 +69,18 @@ pid_t spawn(const std::vector<std::string>& args, int output) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+  // The test server ignores SIGPIPE, and ignored signals stay ignored in a
+  // new program: the tool gets the default it would have when run by hand.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error(std::string("posix_spawn: ") + std::strerror(rc));
   return pid;
@@ -78,7 +88,7 @@ pid_t spawn(const std::vector<std::string>& args, int output) {
 
 }  // namespace
 
-ToolRun run_tool(const std::vector<std::string>& args, std::optional<Seconds> kill_after) {
+ToolRun run_tool(const std::vector<std::string>& args, const KillRule& kill_rule) {
   Pipe pipe;
   const auto start = Clock::now();
   const pid_t pid = spawn(args, pipe.write);
@@ -90,19 +100,14 @@ ToolRun run_tool(const std::vector<std::string>& args, std::optional<Seconds> ki
   bool kill_sent = false;
   char buffer[4096];
   for (;;) {
-    int timeout_ms = -1;
-    if (kill_after && !kill_sent) {
-      const auto left = *kill_after - (Clock::now() - start);
-      if (left <= Seconds::zero()) {
-        ::kill(pid, SIGKILL);
-        kill_sent = true;
-        continue;  // the pipe closes once the process is gone
-      }
-      timeout_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-    }
+    const bool ask = kill_rule && !kill_sent;
     pollfd pfd{pipe.read, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, timeout_ms);
+    const int ready = ::poll(&pfd, 1, ask ? 1 : -1);
     if (ready < 0 && errno != EINTR) throw std::runtime_error(std::strerror(errno));
+    if (ask && kill_rule(Clock::now() - start, run.lines)) {
+      ::kill(pid, SIGKILL);
+      kill_sent = true;  // the pipe closes once the process is gone
+    }
     if (ready <= 0) continue;
     const ssize_t n = ::read(pipe.read, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +28,11 @@ struct ToolRun {
   [[nodiscard]] bool succeeded() const { return exit_code == 0; }
 };
 
-// Starts the tool with `args` in this process's environment and waits for
-// it; with `kill_after`, sends SIGKILL at that moment unless it has ended.
-ToolRun run_tool(const std::vector<std::string>& args, std::optional<Seconds> kill_after = std::nullopt);
+// Called about every millisecond while the tool runs, with the time since
+// its start and its output so far; answering true kills it with SIGKILL.
+using KillRule = std::function<bool(Seconds, const std::vector<OutputLine>&)>;
+
+// Starts the tool with `args` in this process's environment and waits for it.
+ToolRun run_tool(const std::vector<std::string>& args, const KillRule& kill_rule = {});
 
 }  // namespace zu::test

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <regex>
 
 #include "client_release.h"
@@ -25,29 +26,35 @@ const std::regex entry_line(R"(^  \[(\d+)/(\d+)\] (.+)$)");
 }  // namespace
 
 std::vector<KillMoment> kill_moments(std::uint64_t base_seed, int spread, int aimed, Seconds run_length,
-                                     const std::vector<TimeWindow>& windows) {
+                                     const std::vector<RewriteWindow>& windows) {
   std::vector<KillMoment> moments;
   for (int i = 0; i < spread; ++i) {
     const std::uint64_t seed = base_seed + static_cast<std::uint64_t>(i);
-    moments.push_back({seed, run_length * ((i + unit(seed)) / spread), false});
+    moments.push_back({seed, run_length * ((i + unit(seed)) / spread), {}});
   }
   for (int i = 0; i < aimed && !windows.empty(); ++i) {
     const std::uint64_t seed = base_seed + static_cast<std::uint64_t>(spread + i);
     const auto& w = windows[mix(seed ^ 0xa11ed) % windows.size()];
-    moments.push_back({seed, w.from + (w.to - w.from) * unit(seed), true});
+    moments.push_back({seed, w.length * unit(seed), w.anchor});
   }
   return moments;
 }
 
-std::vector<TimeWindow> rewrite_windows(const std::vector<OutputLine>& lines) {
-  std::vector<TimeWindow> windows;
+std::vector<RewriteWindow> rewrite_windows(const std::vector<OutputLine>& lines, const std::vector<Seconds>& changes) {
+  std::vector<RewriteWindow> windows;
   std::string stage;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     std::smatch m;
     if (std::regex_match(lines[i].text, m, stage_line)) stage = m[3];
-    if (std::regex_match(lines[i].text, m, entry_line) && m[1] == m[2] && is_grf_bundle(stage)) {
-      windows.push_back({lines[i].at, lines[i + 1].at});
+    if (!std::regex_match(lines[i].text, m, entry_line) || m[1] != m[2] || !is_grf_bundle(stage)) continue;
+    std::optional<Seconds> first;
+    Seconds last{};
+    for (const Seconds c : changes) {
+      if (c <= lines[i].at || c > lines[i + 1].at) continue;
+      if (!first) first = c;
+      last = c;
     }
+    if (first) windows.push_back({lines[i].text, lines[i].at, *first, last - *first});
   }
   return windows;
 }

@@ -10,26 +10,32 @@
 
 namespace zu::test {
 
-struct TimeWindow {
-  Seconds from;
-  Seconds to;
+// When a run wrote its GRF archive after one bundle of archive entries.
+struct RewriteWindow {
+  std::string anchor;  // the bundle's last entry line, after which the rewrite comes
+  Seconds anchor_at;   // since the start of the run
+  Seconds first_change;
+  Seconds length;  // from the first to the last change of the archive's files
 };
 
 struct KillMoment {
   std::uint64_t seed;
+  // Since the start; for a moment aimed at a rewrite, since the first change
+  // of the archive's files after the anchor line.
   Seconds at;
-  bool aimed;  // drawn inside an archive rewrite, not over the whole run
+  std::string anchor;  // empty for moments spread over the run
 };
 
 // The first `spread` moments cover the whole run, one drawn in each of
 // `spread` equal slices of it; the next `aimed` ones fall inside `windows`.
 // Each moment depends only on its seed (base_seed + its index) and the times.
 std::vector<KillMoment> kill_moments(std::uint64_t base_seed, int spread, int aimed, Seconds run_length,
-                                     const std::vector<TimeWindow>& windows);
+                                     const std::vector<RewriteWindow>& windows);
 
-// When a run rewrote its GRF archive for each bundle of archive entries: from
-// the output of the bundle's last entry to the next line.
-std::vector<TimeWindow> rewrite_windows(const std::vector<OutputLine>& lines);
+// The rewrites of the GRF archive in a run, one per bundle of archive entries
+// whose files were seen changing between its last entry line and the next
+// line. `changes` are the moments the archive's files were seen changed.
+std::vector<RewriteWindow> rewrite_windows(const std::vector<OutputLine>& lines, const std::vector<Seconds>& changes);
 
 // What an update was doing when its output stopped, e.g. "plan",
 // "download bundles/loose.zpk", "apply bundles/loose.zpk 3/12",
