@@ -7,6 +7,8 @@
 // ZU_FAULT_SEED sets the base seed (trial i uses base + i), ZU_FAULT_TRIALS
 // the number of trials spread over the run and ZU_FAULT_AIMED the number
 // aimed at the rewrites; ZU_FAULT_ATOMIC=1 runs them with --atomic-grf.
+// ZU_FAULT_KILL_AT=0.02,1.5 replays kills at those seconds after the start
+// instead (the seeded moments depend on the measured run's length).
 // One line per trial is printed, to be copied into reports.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 
 #include "client_release.h"
 #include "publication.h"
@@ -266,7 +269,12 @@ TEST_F(CrashTrials, RepairAfterAKillAtAnyMomentRestoresThePublication) {
   const std::uint64_t base_seed = env_number("ZU_FAULT_SEED", default_seed);
   const auto spread = static_cast<int>(env_number("ZU_FAULT_TRIALS", 10));
   const auto aimed = static_cast<int>(env_number("ZU_FAULT_AIMED", 4));
-  const auto moments = kill_moments(base_seed, spread, aimed, full.took, windows);
+  auto moments = kill_moments(base_seed, spread, aimed, full.took, windows);
+  if (const char* replay = std::getenv("ZU_FAULT_KILL_AT"); replay != nullptr && *replay != '\0') {
+    moments.clear();
+    std::stringstream list(replay);
+    for (std::string at; std::getline(list, at, ',');) moments.push_back({0, Seconds(std::stod(at)), {}});
+  }
 
   std::printf("crash trials: base seed %llu, %s GRF writes, uninterrupted update %.3f s; archive written at",
               static_cast<unsigned long long>(base_seed), atomic_ ? "atomic" : "in-place", full.took.count());
