@@ -23,8 +23,8 @@ std::uint64_t seed_of(std::string_view text, std::uint64_t variant) {
 // Random bytes, or text made of words, which zlib shrinks: an archive holds both.
 std::string make_content(std::uint64_t seed, std::size_t size, bool text) {
   static constexpr std::array<std::string_view, 16> words = {
-      "sprite ", "palette ", "map ",   "cobalt ", "reach ", "ember ", "vale ", "guard ",
-      "potion ", "quest\n",  "npc ",   "shield ", "sword ", "gate ",  "tower ", "river\n"};
+      "sprite ", "palette ", "map ", "cobalt ", "reach ", "ember ", "vale ",  "guard ",
+      "potion ", "quest\n",  "npc ", "shield ", "sword ", "gate ",  "tower ", "river\n"};
   std::string out;
   out.reserve(size + 16);
   std::uint64_t state = seed;

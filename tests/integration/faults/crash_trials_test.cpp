@@ -13,14 +13,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -37,6 +36,8 @@
 
 // The trials kill the tool with a POSIX signal.
 #ifndef _WIN32
+
+#include <sys/stat.h>
 
 namespace zu::test {
 namespace {
@@ -62,8 +63,8 @@ class ChangeWatch {
     for (std::size_t i = 0; i < files_.size(); ++i) {
       struct stat st {};
       const bool exists = ::stat(files_[i].c_str(), &st) == 0;
-      const Look look{exists, exists ? st.st_ino : 0, exists ? st.st_size : 0,
-                      exists ? st.st_mtim.tv_sec : 0, exists ? st.st_mtim.tv_nsec : 0};
+      const Look look{exists, exists ? st.st_ino : 0, exists ? st.st_size : 0, exists ? st.st_mtim.tv_sec : 0,
+                      exists ? st.st_mtim.tv_nsec : 0};
       if (look != last_[i]) {
         if (seen_) changes.push_back(now);
         last_[i] = look;
@@ -88,29 +89,30 @@ class ChangeWatch {
   bool seen_ = false;
 };
 
-// Kills at a moment since the start of the run.
-KillRule kill_at(Seconds at) {
-  return [at](Seconds now, const std::vector<OutputLine>&) { return now >= at; };
-}
-
-// Kills `offset` after the archive's files first change once the anchor
-// line has been written.
-KillRule kill_in_rewrite(std::string anchor, Seconds offset, std::vector<fs::path> files) {
+// Kills at the moment, watching `files` for the archive's first change when
+// the moment is counted from it.
+KillRule kill_rule(const KillMoment& moment, std::vector<fs::path> files) {
   struct Aim {
-    std::string anchor;
-    Seconds offset;
+    KillMoment moment;
     ChangeWatch watch;
-    bool anchor_seen = false;
+    std::optional<Seconds> from;  // when the anchor line came
     std::optional<Seconds> deadline;
   };
-  auto aim = std::make_shared<Aim>(Aim{std::move(anchor), offset, ChangeWatch(std::move(files)), false, std::nullopt});
+  auto aim = std::make_shared<Aim>(Aim{moment, ChangeWatch(std::move(files)), std::nullopt, std::nullopt});
   return [aim](Seconds now, const std::vector<OutputLine>& lines) {
-    aim->watch.poll(now);
-    if (!aim->anchor_seen) {
-      aim->anchor_seen = std::any_of(lines.rbegin(), lines.rend(), [&](const auto& l) { return l.text == aim->anchor; });
-      aim->watch.changes.clear();
-    } else if (!aim->deadline && !aim->watch.changes.empty()) {
-      aim->deadline = aim->watch.changes.front() + aim->offset;
+    const KillMoment& m = aim->moment;
+    if (m.in_rewrite) aim->watch.poll(now);
+    if (!aim->from) {
+      if (m.anchor.empty()) aim->from = Seconds::zero();
+      const auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.text == m.anchor; });
+      if (line != lines.end()) aim->from = line->at;
+      aim->watch.changes.clear();  // only changes after the anchor count
+    } else if (!aim->deadline) {
+      if (!m.in_rewrite) {
+        aim->deadline = *aim->from + m.after;
+      } else if (!aim->watch.changes.empty()) {
+        aim->deadline = aim->watch.changes.front() + m.after;
+      }
     }
     return aim->deadline && now >= *aim->deadline;
   };
@@ -127,18 +129,12 @@ class CrashTrials : public ::testing::Test {
   }
 
   std::vector<std::string> client_args(const std::string& command, bool repair = false) const {
-    std::vector<std::string> args = {tool_.string(),
-                                     command,
-                                     "--game-dir",
-                                     pub_.game().string(),
-                                     "--manifest-url",
-                                     pub_.server.url("/manifest.json"),
-                                     "--pubkey",
-                                     to_hex(test_key()),
-                                     "--ca-file",
-                                     pub_.server.ca_file().string(),
-                                     "--server-id",
-                                     server_id};
+    std::vector<std::string> args = {tool_.string(),   command,
+                                     "--game-dir",     pub_.game().string(),
+                                     "--manifest-url", pub_.server.url("/manifest.json"),
+                                     "--pubkey",       to_hex(test_key()),
+                                     "--ca-file",      pub_.server.ca_file().string(),
+                                     "--server-id",    server_id};
     if (repair) args.emplace_back("--repair");
     if (atomic_ && command == "update") args.emplace_back("--atomic-grf");
     return args;
@@ -172,45 +168,56 @@ class CrashTrials : public ::testing::Test {
   [[nodiscard]] std::string describe_archive() const {
     auto opened = open_archive(archive());
     if (!opened.ok()) return "unreadable (" + opened.error().render() + ")";
-    int ok = 0, stale = 0, broken = 0, missing = 0;
+    std::map<std::string, int> count = {{"ok", 0}, {"stale", 0}, {"broken", 0}, {"missing", 0}};
     for (const auto& f : pub_.files) {
-      if (f.target != FileTarget::grf) continue;
-      const std::string name = grf_entry_name(f.path);
-      if (find_entry(*opened, name) == nullptr) {
-        ++missing;
-        continue;
-      }
-      const auto content = read_entry(*opened, name);
-      const auto old = old_digests_.find(name);
-      if (content.ok() && *content == Bytes(f.content.begin(), f.content.end())) ++ok;
-      else if (content.ok() && old != old_digests_.end() && blake3(*content) == old->second) ++stale;
-      else ++broken;
+      if (f.target == FileTarget::grf) ++count[entry_kind(*opened, f)];
     }
-    return fmt::format("{} ok {} stale {} broken {} missing", ok, stale, broken, missing);
+    return fmt::format("{} ok {} stale {} broken {} missing", count["ok"], count["stale"], count["broken"],
+                       count["missing"]);
+  }
+
+  [[nodiscard]] std::string entry_kind(const GrfArchive& opened, const PublishedFile& f) const {
+    const std::string name = grf_entry_name(f.path);
+    if (find_entry(opened, name) == nullptr) return "missing";
+    const auto content = read_entry(opened, name);
+    if (!content.ok()) return "broken";
+    if (*content == Bytes(f.content.begin(), f.content.end())) return "ok";
+    const auto old = old_digests_.find(name);
+    return old != old_digests_.end() && blake3(*content) == old->second ? "stale" : "broken";
+  }
+
+  // What is wrong with a published file in the game folder, if anything.
+  [[nodiscard]] std::optional<std::string> file_difference(const std::optional<GrfArchive>& opened,
+                                                           const PublishedFile& f) const {
+    if (f.target == FileTarget::grf) {
+      if (!opened) return std::nullopt;  // reported once for the archive
+      const auto content = read_entry(*opened, grf_entry_name(f.path));
+      if (!content.ok()) return "entry " + f.path + ": " + content.error().render();
+      if (*content != Bytes(f.content.begin(), f.content.end())) return "entry " + f.path + " differs";
+      return std::nullopt;
+    }
+    const fs::path file = pub_.game() / native_relative_path(f.path);
+    if (!fs::is_regular_file(file)) return "file " + f.path + " missing";
+    if (read_file(file) != f.content) return "file " + f.path + " differs";
+    return std::nullopt;
   }
 
   // Every difference between the game folder, the state and the publication.
   [[nodiscard]] std::vector<std::string> differences() const {
     std::vector<std::string> found;
-    auto opened = open_archive(archive());
-    if (!opened.ok()) found.push_back("archive: " + opened.error().render());
+    std::optional<GrfArchive> opened;
+    if (auto read = open_archive(archive()); read.ok())
+      opened = std::move(read).value();
+    else
+      found.push_back("archive: " + read.error().render());
     std::size_t entries = 0;
     std::map<std::string, std::string> expected_hashes;
     for (const auto& f : pub_.files) {
       expected_hashes.emplace(state_key(f.path), "blake3:" + hash_hex(as_bytes(f.content)));
-      if (f.target == FileTarget::grf) {
-        ++entries;
-        if (!opened.ok()) continue;
-        const auto content = read_entry(*opened, grf_entry_name(f.path));
-        if (!content.ok()) found.push_back("entry " + f.path + ": " + content.error().render());
-        else if (*content != Bytes(f.content.begin(), f.content.end())) found.push_back("entry " + f.path + " differs");
-        continue;
-      }
-      const fs::path file = pub_.game() / native_relative_path(f.path);
-      if (!fs::is_regular_file(file)) found.push_back("file " + f.path + " missing");
-      else if (read_file(file) != f.content) found.push_back("file " + f.path + " differs");
+      if (f.target == FileTarget::grf) ++entries;
+      if (auto difference = file_difference(opened, f)) found.push_back(*difference);
     }
-    if (opened.ok() && opened->entries.size() != entries) {
+    if (opened && opened->entries.size() != entries) {
       found.push_back(fmt::format("archive holds {} entries, {} published", opened->entries.size(), entries));
     }
     auto state = load_state(pub_.state_file());
@@ -269,27 +276,35 @@ TEST_F(CrashTrials, RepairAfterAKillAtAnyMomentRestoresThePublication) {
   const std::uint64_t base_seed = env_number("ZU_FAULT_SEED", default_seed);
   const auto spread = static_cast<int>(env_number("ZU_FAULT_TRIALS", 10));
   const auto aimed = static_cast<int>(env_number("ZU_FAULT_AIMED", 4));
-  auto moments = kill_moments(base_seed, spread, aimed, full.took, windows);
+  auto moments = kill_moments(base_seed, spread, aimed, full.lines, full.took, windows);
   if (const char* replay = std::getenv("ZU_FAULT_KILL_AT"); replay != nullptr && *replay != '\0') {
     moments.clear();
     std::stringstream list(replay);
-    for (std::string at; std::getline(list, at, ',');) moments.push_back({0, Seconds(std::stod(at)), {}});
+    for (std::string at; std::getline(list, at, ',');) {
+      moments.push_back({0, Seconds(std::stod(at)), {}, Seconds(std::stod(at)), false});
+    }
   }
 
   std::printf("crash trials: base seed %llu, %s GRF writes, uninterrupted update %.3f s; archive written at",
               static_cast<unsigned long long>(base_seed), atomic_ ? "atomic" : "in-place", full.took.count());
   for (const auto& w : windows) std::printf(" %.3f-%.3f", w.first_change.count(), (w.first_change + w.length).count());
-  std::printf(" s (+t: t s after a rewrite began)\n%-5s %-10s %-8s %-34s %-5s %-42s %-14s %s\n", "trial",
-              "seed", "kill s", "phase at the kill", "lock", "archive after the kill", "repair",
-              "after the repair");
+  std::printf(
+      " s (kill s: the moment in that run, counted from its last output line before it; +t: t s after a rewrite "
+      "began)\n%-5s %-10s %-8s %-34s %-5s "
+      "%-42s %-14s %s\n",
+      "trial", "seed", "kill s", "phase at the kill", "lock", "archive after the kill", "repair", "after the repair");
   int index = 0;
   for (const auto& moment : moments) {
     ++index;
-    SCOPED_TRACE(fmt::format("trial {} seed {} kill at {:.3f} s", index, moment.seed, moment.at.count()));
-    reset_to_old_release();
-    const auto killed = run_tool(client_args("update"),
-                                 moment.anchor.empty() ? kill_at(moment.at)
-                                                       : kill_in_rewrite(moment.anchor, moment.at, archive_files()));
+    SCOPED_TRACE(fmt::format("trial {} seed {}: kill {:.3f} s after {}{}", index, moment.seed, moment.after.count(),
+                             moment.in_rewrite ? "the first archive change after " : "",
+                             moment.anchor.empty() ? "the start" : "\"" + moment.anchor + "\""));
+    // A run can end before a late moment on a busy machine: try again.
+    ToolRun killed;
+    for (int attempt = 0; attempt < 3 && !killed.killed; ++attempt) {
+      reset_to_old_release();
+      killed = run_tool(client_args("update"), kill_rule(moment, archive_files()));
+    }
     const std::string phase = killed.killed ? phase_at_end(killed.lines) : "ended before the kill";
     const bool lock_left = fs::exists(pub_.game() / lock_file_name);
     const std::string archive_state = describe_archive();
@@ -311,9 +326,10 @@ TEST_F(CrashTrials, RepairAfterAKillAtAnyMomentRestoresThePublication) {
     const std::string repair_text =
         fmt::format("{} {:.2f} s", repair.succeeded() ? "ok" : "FAILED", repair.took.count());
     const std::string result = found.empty() ? "equal to publication; " + leftovers() : "DIFFERS: " + found.front();
-    const std::string at = fmt::format("{}{:.3f}", moment.anchor.empty() ? "" : "+", moment.at.count());
+    const std::string at_text = moment.in_rewrite ? fmt::format("+{:.3f}", moment.after.count())
+                                                  : fmt::format("{:.3f}", moment.in_reference.count());
     std::printf("%-5d %-10llu %-8s %-34s %-5s %-42s %-14s %s\n", index, static_cast<unsigned long long>(moment.seed),
-                at.c_str(), phase.c_str(), lock_left ? "left" : "-", archive_state.c_str(), repair_text.c_str(),
+                at_text.c_str(), phase.c_str(), lock_left ? "left" : "-", archive_state.c_str(), repair_text.c_str(),
                 result.c_str());
     std::fflush(stdout);
   }

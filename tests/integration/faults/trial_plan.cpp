@@ -25,17 +25,26 @@ const std::regex entry_line(R"(^  \[(\d+)/(\d+)\] (.+)$)");
 
 }  // namespace
 
-std::vector<KillMoment> kill_moments(std::uint64_t base_seed, int spread, int aimed, Seconds run_length,
+std::vector<KillMoment> kill_moments(std::uint64_t base_seed, int spread, int aimed,
+                                     const std::vector<OutputLine>& reference, Seconds run_length,
                                      const std::vector<RewriteWindow>& windows) {
   std::vector<KillMoment> moments;
   for (int i = 0; i < spread; ++i) {
     const std::uint64_t seed = base_seed + static_cast<std::uint64_t>(i);
-    moments.push_back({seed, run_length * ((i + unit(seed)) / spread), {}});
+    const Seconds at = run_length * ((i + unit(seed)) / spread);
+    KillMoment m{seed, at, {}, at, false};
+    for (const auto& line : reference) {
+      if (line.at > at) break;
+      m.anchor = line.text;
+      m.after = at - line.at;
+    }
+    moments.push_back(m);
   }
   for (int i = 0; i < aimed && !windows.empty(); ++i) {
     const std::uint64_t seed = base_seed + static_cast<std::uint64_t>(spread + i);
     const auto& w = windows[mix(seed ^ 0xa11ed) % windows.size()];
-    moments.push_back({seed, w.length * unit(seed), w.anchor});
+    const Seconds after = w.length * unit(seed);
+    moments.push_back({seed, w.first_change + after, w.anchor, after, true});
   }
   return moments;
 }

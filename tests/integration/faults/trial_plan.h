@@ -18,18 +18,22 @@ struct RewriteWindow {
   Seconds length;  // from the first to the last change of the archive's files
 };
 
+// A moment to kill an update, counted from an output line so that it lands
+// in the same step of a run however long the steps before it took.
 struct KillMoment {
   std::uint64_t seed;
-  // Since the start; for a moment aimed at a rewrite, since the first change
-  // of the archive's files after the anchor line.
-  Seconds at;
-  std::string anchor;  // empty for moments spread over the run
+  Seconds in_reference;  // when it falls in the reference run
+  std::string anchor;    // the line it is counted from; empty: the start
+  Seconds after;         // since that line, or since the archive's first change after it
+  bool in_rewrite;       // counted from the archive's first change after the anchor line
 };
 
-// The first `spread` moments cover the whole run, one drawn in each of
-// `spread` equal slices of it; the next `aimed` ones fall inside `windows`.
-// Each moment depends only on its seed (base_seed + its index) and the times.
-std::vector<KillMoment> kill_moments(std::uint64_t base_seed, int spread, int aimed, Seconds run_length,
+// The first `spread` moments cover the reference run, one drawn in each of
+// `spread` equal slices of its length; the next `aimed` ones fall inside the
+// rewrites. Each moment depends only on its seed (base_seed + its index) and
+// the reference run.
+std::vector<KillMoment> kill_moments(std::uint64_t base_seed, int spread, int aimed,
+                                     const std::vector<OutputLine>& reference, Seconds run_length,
                                      const std::vector<RewriteWindow>& windows);
 
 // The rewrites of the GRF archive in a run, one per bundle of archive entries
