@@ -89,6 +89,13 @@ class ChangeWatch {
   bool seen_ = false;
 };
 
+// One line of the trials' table.
+void print_row(std::string_view trial, std::string_view seed, std::string_view at, std::string_view phase,
+               std::string_view lock, std::string_view archive, std::string_view repair, std::string_view result) {
+  fmt::print("{:<5} {:<10} {:<8} {:<34} {:<5} {:<42} {:<14} {}\n", trial, seed, at, phase, lock, archive, repair,
+             result);
+}
+
 // Kills at the moment, watching `files` for the archive's first change when
 // the moment is counted from it.
 KillRule kill_rule(const KillMoment& moment, std::vector<fs::path> files) {
@@ -285,14 +292,15 @@ TEST_F(CrashTrials, RepairAfterAKillAtAnyMomentRestoresThePublication) {
     }
   }
 
-  std::printf("crash trials: base seed %llu, %s GRF writes, uninterrupted update %.3f s; archive written at",
-              static_cast<unsigned long long>(base_seed), atomic_ ? "atomic" : "in-place", full.took.count());
-  for (const auto& w : windows) std::printf(" %.3f-%.3f", w.first_change.count(), (w.first_change + w.length).count());
-  std::printf(
-      " s (kill s: the moment in that run, counted from its last output line before it; +t: t s after a rewrite "
-      "began)\n%-5s %-10s %-8s %-34s %-5s "
-      "%-42s %-14s %s\n",
-      "trial", "seed", "kill s", "phase at the kill", "lock", "archive after the kill", "repair", "after the repair");
+  fmt::print("crash trials: base seed {}, {} GRF writes, uninterrupted update {:.3f} s, archive written at", base_seed,
+             atomic_ ? "atomic" : "in-place", full.took.count());
+  for (const auto& w : windows)
+    fmt::print(" {:.3f}-{:.3f}", w.first_change.count(), (w.first_change + w.length).count());
+  fmt::print(
+      " s\n(kill s: the moment in that run, counted in a trial from the last output line before it; "
+      "+t: t s after a rewrite began)\n");
+  print_row("trial", "seed", "kill s", "phase at the kill", "lock", "archive after the kill", "repair",
+            "after the repair");
   int index = 0;
   for (const auto& moment : moments) {
     ++index;
@@ -328,9 +336,8 @@ TEST_F(CrashTrials, RepairAfterAKillAtAnyMomentRestoresThePublication) {
     const std::string result = found.empty() ? "equal to publication; " + leftovers() : "DIFFERS: " + found.front();
     const std::string at_text = moment.in_rewrite ? fmt::format("+{:.3f}", moment.after.count())
                                                   : fmt::format("{:.3f}", moment.in_reference.count());
-    std::printf("%-5d %-10llu %-8s %-34s %-5s %-42s %-14s %s\n", index, static_cast<unsigned long long>(moment.seed),
-                at_text.c_str(), phase.c_str(), lock_left ? "left" : "-", archive_state.c_str(), repair_text.c_str(),
-                result.c_str());
+    print_row(std::to_string(index), std::to_string(moment.seed), at_text, phase, lock_left ? "left" : "-",
+              archive_state, repair_text, result);
     std::fflush(stdout);
   }
 }
