@@ -1,0 +1,348 @@
+// Crash trials of the update: the real `zupatch update` is killed with
+// SIGKILL at seeded moments spread over an update run (and some aimed at the
+// GRF archive rewrites); after each kill `zupatch update --repair` must leave
+// the game folder exactly as published, record the manifest in the state
+// and leave no lock that blocks the next run.
+//
+// ZU_FAULT_SEED sets the base seed (trial i uses base + i), ZU_FAULT_TRIALS
+// the number of trials spread over the run and ZU_FAULT_AIMED the number
+// aimed at the rewrites; ZU_FAULT_ATOMIC=1 runs them with --atomic-grf.
+// ZU_FAULT_KILL_AT=0.02,1.5 replays kills at those seconds after the start
+// instead (the seeded moments depend on the measured run's length).
+// One line per trial is printed, to be copied into reports.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "client_release.h"
+#include "publication.h"
+#include "tool_process.h"
+#include "trial_plan.h"
+#include "zu/check.h"
+#include "zu/grf.h"
+#include "zu/hash.h"
+#include "zu/instance_lock.h"
+#include "zu/paths.h"
+#include "zu/state.h"
+
+// The trials kill the tool with a POSIX signal.
+#ifndef _WIN32
+
+#include <sys/stat.h>
+
+namespace zu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t archive_bytes = std::uint64_t{64} << 20;
+constexpr std::uint64_t default_seed = 20261213;
+const std::string server_id = "cobalt-reach-zu";
+
+std::uint64_t env_number(const char* name, std::uint64_t fallback) {
+  const char* text = std::getenv(name);
+  return text != nullptr && *text != '\0' ? std::stoull(text) : fallback;
+}
+
+// The moments at which any of some files was seen changed (written, grown,
+// replaced, created or removed), polled by the caller.
+class ChangeWatch {
+ public:
+  explicit ChangeWatch(std::vector<fs::path> files) : files_(std::move(files)), last_(files_.size()) {}
+
+  void poll(Seconds now) {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      struct stat st {};
+      const bool exists = ::stat(files_[i].c_str(), &st) == 0;
+      const Look look{exists, exists ? st.st_ino : 0, exists ? st.st_size : 0, exists ? st.st_mtim.tv_sec : 0,
+                      exists ? st.st_mtim.tv_nsec : 0};
+      if (look != last_[i]) {
+        if (seen_) changes.push_back(now);
+        last_[i] = look;
+      }
+    }
+    seen_ = true;
+  }
+
+  std::vector<Seconds> changes;
+
+ private:
+  struct Look {
+    bool exists = false;
+    ino_t inode = 0;
+    off_t size = 0;
+    time_t seconds = 0;
+    long nanoseconds = 0;
+    friend bool operator==(const Look&, const Look&) = default;
+  };
+  std::vector<fs::path> files_;
+  std::vector<Look> last_;
+  bool seen_ = false;
+};
+
+// One line of the trials' table.
+void print_row(std::string_view trial, std::string_view seed, std::string_view at, std::string_view phase,
+               std::string_view lock, std::string_view archive, std::string_view repair, std::string_view result) {
+  fmt::print("{:<5} {:<10} {:<8} {:<34} {:<5} {:<42} {:<14} {}\n", trial, seed, at, phase, lock, archive, repair,
+             result);
+}
+
+// Kills at the moment, watching `files` for the archive's first change when
+// the moment is counted from it.
+KillRule kill_rule(const KillMoment& moment, std::vector<fs::path> files) {
+  struct Aim {
+    KillMoment moment;
+    ChangeWatch watch;
+    std::optional<Seconds> from;  // when the anchor line came
+    std::optional<Seconds> deadline;
+  };
+  auto aim = std::make_shared<Aim>(Aim{moment, ChangeWatch(std::move(files)), std::nullopt, std::nullopt});
+  return [aim](Seconds now, const std::vector<OutputLine>& lines) {
+    const KillMoment& m = aim->moment;
+    if (m.in_rewrite) aim->watch.poll(now);
+    if (!aim->from) {
+      if (m.anchor.empty()) aim->from = Seconds::zero();
+      const auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.text == m.anchor; });
+      if (line != lines.end()) aim->from = line->at;
+      aim->watch.changes.clear();  // only changes after the anchor count
+    } else if (!aim->deadline) {
+      if (!m.in_rewrite) {
+        aim->deadline = *aim->from + m.after;
+      } else if (!aim->watch.changes.empty()) {
+        aim->deadline = aim->watch.changes.front() + m.after;
+      }
+    }
+    return aim->deadline && now >= *aim->deadline;
+  };
+}
+
+// Everything of a game folder that an update touches, and what the trials
+// compare it with.
+class CrashTrials : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(tool_)) << tool_;
+    releases_ = make_client_releases(archive_bytes);
+    for (const auto& f : releases_.old_files) old_digests_.emplace(grf_entry_name(f.path), blake3(as_bytes(f.content)));
+  }
+
+  std::vector<std::string> client_args(const std::string& command, bool repair = false) const {
+    std::vector<std::string> args = {tool_.string(),   command,
+                                     "--game-dir",     pub_.game().string(),
+                                     "--manifest-url", pub_.server.url("/manifest.json"),
+                                     "--pubkey",       to_hex(test_key()),
+                                     "--ca-file",      pub_.server.ca_file().string(),
+                                     "--server-id",    server_id};
+    if (repair) args.emplace_back("--repair");
+    if (atomic_ && command == "update") args.emplace_back("--atomic-grf");
+    return args;
+  }
+
+  // Publishes the old release, installs it into the empty game folder, keeps
+  // a copy of the folder and the state, then publishes the new release.
+  void install_old_release() {
+    pub_.files = releases_.old_files;
+    pub_.publish(old_version);
+    const auto installed = run_tool(client_args("update"));
+    ASSERT_TRUE(installed.succeeded()) << installed.output();
+    fs::copy(pub_.game(), snapshot_ / "game", fs::copy_options::recursive);
+    fs::copy_file(pub_.state_file(), snapshot_ / "state.json");
+    pub_.files = releases_.new_files;
+    pub_.publish(new_version);
+  }
+
+  void reset_to_old_release() const {
+    for (const auto& child : fs::directory_iterator(pub_.game())) fs::remove_all(child.path());
+    fs::copy(snapshot_ / "game", pub_.game(), fs::copy_options::recursive);
+    fs::copy_file(snapshot_ / "state.json", pub_.state_file(), fs::copy_options::overwrite_existing);
+  }
+
+  [[nodiscard]] fs::path archive() const { return pub_.game() / trial_archive; }
+  // The archive and the temporary file that an atomic or scratch rewrite uses.
+  [[nodiscard]] std::vector<fs::path> archive_files() const { return {archive(), atomic_temp_path(archive())}; }
+
+  // How the archive's published entries compare with the new release: equal
+  // ("ok"), the old release's ("stale"), neither ("broken") or absent.
+  [[nodiscard]] std::string describe_archive() const {
+    auto opened = open_archive(archive());
+    if (!opened.ok()) return "unreadable (" + opened.error().render() + ")";
+    std::map<std::string, int> count = {{"ok", 0}, {"stale", 0}, {"broken", 0}, {"missing", 0}};
+    for (const auto& f : pub_.files) {
+      if (f.target == FileTarget::grf) ++count[entry_kind(*opened, f)];
+    }
+    return fmt::format("{} ok {} stale {} broken {} missing", count["ok"], count["stale"], count["broken"],
+                       count["missing"]);
+  }
+
+  [[nodiscard]] std::string entry_kind(const GrfArchive& opened, const PublishedFile& f) const {
+    const std::string name = grf_entry_name(f.path);
+    if (find_entry(opened, name) == nullptr) return "missing";
+    const auto content = read_entry(opened, name);
+    if (!content.ok()) return "broken";
+    if (*content == Bytes(f.content.begin(), f.content.end())) return "ok";
+    const auto old = old_digests_.find(name);
+    return old != old_digests_.end() && blake3(*content) == old->second ? "stale" : "broken";
+  }
+
+  // What is wrong with a published file in the game folder, if anything.
+  [[nodiscard]] std::optional<std::string> file_difference(const std::optional<GrfArchive>& opened,
+                                                           const PublishedFile& f) const {
+    if (f.target == FileTarget::grf) {
+      if (!opened) return std::nullopt;  // reported once for the archive
+      const auto content = read_entry(*opened, grf_entry_name(f.path));
+      if (!content.ok()) return "entry " + f.path + ": " + content.error().render();
+      if (*content != Bytes(f.content.begin(), f.content.end())) return "entry " + f.path + " differs";
+      return std::nullopt;
+    }
+    const fs::path file = pub_.game() / native_relative_path(f.path);
+    if (!fs::is_regular_file(file)) return "file " + f.path + " missing";
+    if (read_file(file) != f.content) return "file " + f.path + " differs";
+    return std::nullopt;
+  }
+
+  // Every difference between the game folder, the state and the publication.
+  [[nodiscard]] std::vector<std::string> differences() const {
+    std::vector<std::string> found;
+    std::optional<GrfArchive> opened;
+    if (auto read = open_archive(archive()); read.ok())
+      opened = std::move(read).value();
+    else
+      found.push_back("archive: " + read.error().render());
+    std::size_t entries = 0;
+    std::map<std::string, std::string> expected_hashes;
+    for (const auto& f : pub_.files) {
+      expected_hashes.emplace(state_key(f.path), "blake3:" + hash_hex(as_bytes(f.content)));
+      if (f.target == FileTarget::grf) ++entries;
+      if (auto difference = file_difference(opened, f)) found.push_back(*difference);
+    }
+    if (opened && opened->entries.size() != entries) {
+      found.push_back(fmt::format("archive holds {} entries, {} published", opened->entries.size(), entries));
+    }
+    auto state = load_state(pub_.state_file());
+    if (!state.ok()) {
+      found.push_back("state: " + state.error().render());
+    } else {
+      if (state->last_client_version != new_version) {
+        found.push_back(fmt::format("state version {}", state->last_client_version));
+      }
+      if (state->file_hashes != expected_hashes) found.push_back("state hashes differ from the manifest");
+    }
+    if (fs::exists(pub_.game() / lock_file_name)) found.push_back("lock file left");
+    return found;
+  }
+
+  // Files in the game folder that the publication does not hold.
+  [[nodiscard]] std::string leftovers() const {
+    std::set<std::string> published = {trial_archive};
+    for (const auto& f : pub_.files) {
+      if (f.target == FileTarget::filesystem) published.insert(native_relative_path(f.path).generic_string());
+    }
+    std::string names;
+    for (const auto& e : fs::recursive_directory_iterator(pub_.game())) {
+      const auto relative = fs::relative(e.path(), pub_.game()).generic_string();
+      if (e.is_regular_file() && !published.contains(relative)) names += (names.empty() ? "" : ",") + relative;
+    }
+    return names.empty() ? "-" : names;
+  }
+
+  ClientReleases releases_;
+  std::map<std::string, Digest> old_digests_;  // by entry name
+  Publication pub_;
+  TempDir snapshot_;
+  fs::path tool_ = ZU_ZUPATCH_BIN;
+  bool atomic_ = env_number("ZU_FAULT_ATOMIC", 0) != 0;
+};
+
+TEST_F(CrashTrials, RepairAfterAKillAtAnyMomentRestoresThePublication) {
+  install_old_release();
+  if (HasFatalFailure()) return;
+
+  // An uninterrupted run: its length and the moments it wrote the archive
+  // place the kills, and its result shows that the comparisons below accept
+  // a good update.
+  reset_to_old_release();
+  ChangeWatch watch(archive_files());
+  const auto full = run_tool(client_args("update"), [&](Seconds now, const std::vector<OutputLine>&) {
+    watch.poll(now);
+    return false;
+  });
+  ASSERT_TRUE(full.succeeded()) << full.output();
+  EXPECT_EQ(differences(), std::vector<std::string>{});
+  const auto windows = rewrite_windows(full.lines, watch.changes);
+  EXPECT_EQ(windows.size(), 3u) << full.output();
+
+  const std::uint64_t base_seed = env_number("ZU_FAULT_SEED", default_seed);
+  const auto spread = static_cast<int>(env_number("ZU_FAULT_TRIALS", 10));
+  const auto aimed = static_cast<int>(env_number("ZU_FAULT_AIMED", 4));
+  auto moments = kill_moments(base_seed, spread, aimed, full.lines, full.took, windows);
+  if (const char* replay = std::getenv("ZU_FAULT_KILL_AT"); replay != nullptr && *replay != '\0') {
+    moments.clear();
+    std::stringstream list(replay);
+    for (std::string at; std::getline(list, at, ',');) {
+      moments.push_back({0, Seconds(std::stod(at)), {}, Seconds(std::stod(at)), false});
+    }
+  }
+
+  fmt::print("crash trials: base seed {}, {} GRF writes, uninterrupted update {:.3f} s, archive written at", base_seed,
+             atomic_ ? "atomic" : "in-place", full.took.count());
+  for (const auto& w : windows)
+    fmt::print(" {:.3f}-{:.3f}", w.first_change.count(), (w.first_change + w.length).count());
+  fmt::print(
+      " s\n(kill s: the moment in that run, counted in a trial from the last output line before it; "
+      "+t: t s after a rewrite began)\n");
+  print_row("trial", "seed", "kill s", "phase at the kill", "lock", "archive after the kill", "repair",
+            "after the repair");
+  int index = 0;
+  for (const auto& moment : moments) {
+    ++index;
+    SCOPED_TRACE(fmt::format("trial {} seed {}: kill {:.3f} s after {}{}", index, moment.seed, moment.after.count(),
+                             moment.in_rewrite ? "the first archive change after " : "",
+                             moment.anchor.empty() ? "the start" : "\"" + moment.anchor + "\""));
+    // A run can end before a late moment on a busy machine: try again.
+    ToolRun killed;
+    for (int attempt = 0; attempt < 3 && !killed.killed; ++attempt) {
+      reset_to_old_release();
+      killed = run_tool(client_args("update"), kill_rule(moment, archive_files()));
+    }
+    const std::string phase = killed.killed ? phase_at_end(killed.lines) : "ended before the kill";
+    const bool lock_left = fs::exists(pub_.game() / lock_file_name);
+    const std::string archive_state = describe_archive();
+
+    const auto repair = run_tool(client_args("update", true));
+    EXPECT_TRUE(repair.succeeded()) << repair.output();
+    auto found = differences();
+    // A second run takes the lock and finds nothing to do; so does the check.
+    const auto again = run_tool(client_args("update"));
+    if (!again.succeeded() || again.lines.empty() || again.lines.back().text != "Cliente actualizado.") {
+      found.push_back("second update: " + again.output());
+    }
+    const auto check = run_tool(client_args("check"));
+    if (!check.succeeded() || check.output() != "pending 0 files (0 bytes)\n") {
+      found.push_back("check: " + check.output());
+    }
+    EXPECT_EQ(found, std::vector<std::string>{});
+
+    const std::string repair_text =
+        fmt::format("{} {:.2f} s", repair.succeeded() ? "ok" : "FAILED", repair.took.count());
+    const std::string result = found.empty() ? "equal to publication; " + leftovers() : "DIFFERS: " + found.front();
+    const std::string at_text = moment.in_rewrite ? fmt::format("+{:.3f}", moment.after.count())
+                                                  : fmt::format("{:.3f}", moment.in_reference.count());
+    print_row(std::to_string(index), std::to_string(moment.seed), at_text, phase, lock_left ? "left" : "-",
+              archive_state, repair_text, result);
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
+}  // namespace zu::test
+
+#endif
