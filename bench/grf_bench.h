@@ -123,9 +123,10 @@ struct ProcessRun {
   std::string out;  // first line of standard output, when captured
 };
 
-// Runs a program to its end; standard output goes to /dev/null or is
-// captured (one line).
-inline ProcessRun run_process(const std::vector<std::string>& args, bool capture = false) {
+// Runs a program to its end, in `cwd` when one is given; standard output
+// goes to /dev/null or is captured (one line).
+inline ProcessRun run_process(const std::vector<std::string>& args, bool capture = false,
+                              const std::filesystem::path& cwd = {}) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -139,6 +140,7 @@ inline ProcessRun run_process(const std::vector<std::string>& args, bool capture
   } else {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   ProcessRun run;
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
