@@ -61,7 +61,8 @@ int run(const Options& o) {
   const double plan = zu::bench::seconds_of([&] { (void)zu::plan_updates(context, manifest.files, state); });
 
   const auto size = std::filesystem::file_size(archive);
-  std::printf("client check, GRF items: %" PRIu64 " stored entries in one %.1f MiB archive, verify_hashes on, best of %d\n",
+  std::printf("client check, GRF items: %" PRIu64
+              " stored entries in one %.1f MiB archive, verify_hashes on, best of %d\n",
               count, mib(size), o.runs);
   std::printf("  check_client: %.3f s (%.0f MiB/s; plan_updates alone %.3f s)\n", ours, mib(size) / ours, plan);
   std::printf("  b3sum --num-threads 1 of the archive: %.3f s (%.0f MiB/s)\n", theirs, mib(size) / theirs);

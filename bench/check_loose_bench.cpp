@@ -4,10 +4,16 @@
 // records every file with its manifest hash and one file has been changed
 // in place (same size), so the check must hash every file to find it.
 // Both sides read from a warm page cache: a warm-up pass of each, then the
-// best of alternating runs. Target: <= 1.3 x b3sum.
+// best of alternating runs. Target: <= 1.3 x b3sum. For scale, the least any
+// check can do is timed too: open, read and hash each file in this process
+// with one reused buffer (b3sum maps and unmaps every file, which costs much
+// more per file than reading it on some virtual machines).
 //
 //   check_loose_bench [--scale S] [--runs N] [--dir DIR] [--keep]
 //   full size (scale 1): 20,000 files, 2 GiB; ZU_BENCH_SCALE=0.05 for a quick run
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cinttypes>
 
 #include "client_bench.h"
@@ -40,13 +46,29 @@ std::vector<zu::ManifestFile> write_client(const std::filesystem::path& game, st
     fill_random(content.data(), content.size(), state);
     const auto path = game / f.path;
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                                static_cast<std::streamsize>(content.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
     f.hash = zu::hash_hex(content);
     f.bundle = "client.zupatch";
     files.push_back(std::move(f));
   }
   return files;
+}
+
+// Opens, reads and hashes each file with one reused buffer.
+void read_and_hash(const std::filesystem::path& game, const std::vector<zu::ManifestFile>& files) {
+  std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+  for (const auto& f : files) {
+    const int fd = ::open((game / f.path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Failure("cannot open " + f.path);
+    zu::Blake3Hasher hasher;
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer.data(), buffer.size())) > 0)
+      hasher.update({buffer.data(), static_cast<std::size_t>(n)});
+    ::close(fd);
+    if (n < 0) throw Failure("cannot read " + f.path);
+    (void)hasher.finalize();
+  }
 }
 
 int run(const Options& o) {
@@ -79,9 +101,11 @@ int run(const Options& o) {
   check();
   double ours = 1e9;
   double theirs = 1e9;
+  double floor = 1e9;
   for (int r = 0; r < o.runs; ++r) {
     theirs = std::min(theirs, grf_bench::run_process(peer, false, game).seconds);
     ours = std::min(ours, zu::bench::seconds_of(check));
+    floor = std::min(floor, zu::bench::seconds_of([&] { read_and_hash(game, manifest.files); }));
   }
   // How much of the check is the plan (metadata, opening and hashing files).
   const auto state = must(zu::load_state(zu::state_path(context.server_id)), "load state");
@@ -91,6 +115,8 @@ int run(const Options& o) {
               mib(total), o.runs);
   std::printf("  check_client: %.3f s (%.0f MiB/s; plan_updates alone %.3f s)\n", ours, mib(total) / ours, plan);
   std::printf("  b3sum --num-threads 1: %.3f s (%.0f MiB/s)\n", theirs, mib(total) / theirs);
+  std::printf("  read + BLAKE3 of each file in this process: %.3f s (%.0f MiB/s; the check takes %.2f x this)\n", floor,
+              mib(total) / floor, ours / floor);
   return verdict(ours, theirs, 1.3) ? 0 : 1;
 }
 

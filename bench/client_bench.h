@@ -190,33 +190,41 @@ inline void flip_byte(const std::filesystem::path& path, std::uint64_t offset) {
 
 // An archive of `entries` stored entries of random content, `total` bytes of
 // content in all, named as grf_bench::entry_name; returns a manifest item
-// for each entry (target grf, in `grf_name`, delivered by a bundle).
+// for each entry (target grf, in `grf_name`, delivered by a bundle). The
+// items are made once the contents are freed, so that the contents leave no
+// holes between live allocations in this process's heap, which would slow
+// down every later allocation here and distort the timings.
 inline std::vector<zu::ManifestFile> build_archive(const std::filesystem::path& path, std::uint64_t entries,
                                                    std::uint64_t total, const std::string& grf_name) {
   const std::uint64_t mean = std::max<std::uint64_t>(1, total / entries);
   std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  std::vector<zu::ManifestFile> files;
-  zu::GrfArchive archive;
-  for (std::uint64_t i = 0; i < entries; ++i) {
-    const std::uint64_t size = spread_size(mean, state);
-    zu::GrfEntry e;
-    e.name = grf_bench::entry_name(i);
-    e.data = zu::Bytes(size);
-    fill_random(e.data->data(), size, state);
-    e.compressed_size = e.real_size = static_cast<std::uint32_t>(size);
-    e.aligned_size = static_cast<std::uint32_t>((size + 1023) / 1024 * 1024);
-    e.flags = zu::grf_flag_file;
-    zu::ManifestFile f;
-    f.path = e.name;
-    f.size = size;
-    f.hash = zu::hash_hex(*e.data);
-    f.target = zu::FileTarget::grf;
-    f.target_grf = grf_name;
-    f.bundle = "client.zupatch";
-    files.push_back(std::move(f));
-    archive.entries.emplace(e.name, std::move(e));
+  std::vector<std::uint64_t> sizes(entries);
+  std::vector<zu::Digest> digests(entries);
+  {
+    zu::GrfArchive archive;
+    for (std::uint64_t i = 0; i < entries; ++i) {
+      sizes[i] = spread_size(mean, state);
+      zu::GrfEntry e;
+      e.name = grf_bench::entry_name(i);
+      e.data = zu::Bytes(sizes[i]);
+      fill_random(e.data->data(), sizes[i], state);
+      digests[i] = zu::blake3(*e.data);
+      e.compressed_size = e.real_size = static_cast<std::uint32_t>(sizes[i]);
+      e.aligned_size = static_cast<std::uint32_t>((sizes[i] + 1023) / 1024 * 1024);
+      e.flags = zu::grf_flag_file;
+      archive.entries.emplace(e.name, std::move(e));
+    }
+    must(zu::write_archive(archive, path), "write " + path.string());
   }
-  must(zu::write_archive(archive, path), "write " + path.string());
+  std::vector<zu::ManifestFile> files(entries);
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    files[i].path = grf_bench::entry_name(i);
+    files[i].size = sizes[i];
+    files[i].hash = zu::to_hex(digests[i]);
+    files[i].target = zu::FileTarget::grf;
+    files[i].target_grf = grf_name;
+    files[i].bundle = "client.zupatch";
+  }
   return files;
 }
 

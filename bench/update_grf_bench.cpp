@@ -28,10 +28,22 @@ constexpr std::uint64_t full_delivered = 2000;
 constexpr std::uint64_t bundle_count = 4;
 constexpr double memory_base_mib = 256;
 
-struct SilentSink : zu::ProgressSink {
-  void log(std::string_view) override {}
-  void stage(std::uint64_t, std::uint64_t, std::string_view) override {}
-  void entry(std::uint64_t, std::uint64_t, std::optional<std::string_view>) override {}
+// Reports nothing, or with ZU_BENCH_TRACE set a timeline on standard error:
+// when each download starts, when each bundle's entries start being applied.
+struct BenchSink : zu::ProgressSink {
+  bool trace = std::getenv("ZU_BENCH_TRACE") != nullptr;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+  void mark(std::string_view what) const {
+    if (!trace) return;
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "%8.3f s  %.*s\n", t, static_cast<int>(what.size()), what.data());
+  }
+  void log(std::string_view text) override { mark(text); }
+  void stage(std::uint64_t, std::uint64_t, std::string_view label) override { mark(label); }
+  void entry(std::uint64_t index, std::uint64_t, std::optional<std::string_view>) override {
+    if (index == 1) mark("applying");
+  }
   bool bytes(std::uint64_t, std::optional<std::uint64_t>) override { return true; }
 };
 
@@ -39,8 +51,8 @@ struct SilentSink : zu::ProgressSink {
 // counted; prints the seconds and the peak resident memory in KiB.
 int run_child(const char* game, const char* manifest_url, const char* ca_file) {
   const auto context = context_for(game, manifest_url, ca_file);
-  SilentSink sink;
-  const auto start = std::chrono::steady_clock::now();
+  BenchSink sink;
+  const auto start = sink.start;
   const auto status = zu::run_update(context, sink);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!status.ok()) {
@@ -174,17 +186,24 @@ int run(const Options& o) {
     for (std::uint64_t b = 0; b < bundle_count; ++b) cps += grf_bench::run_process(cp).seconds;
     theirs.push_back(cps);
   }
+  // The archive format asks for every new entry to be tried at zlib level 6;
+  // on incompressible content that is the slowest part of an update.
+  const double deflate = zu::bench::seconds_of([&] {
+    for (const auto& content : delivery.contents) (void)must(zu::make_entry("new.bmp", content), "make_entry");
+  });
   const double best_ours = *std::min_element(ours.begin(), ours.end());
   const double best_theirs = *std::min_element(theirs.begin(), theirs.end());
 
   const double peak_mib = static_cast<double>(peak_kib) / 1024;
   const double limit_mib = memory_base_mib + mib(largest);
-  std::printf("update, GRF entries: %zu entries (%.1f MiB) in %" PRIu64 " signed bundles (largest %.1f MiB) into a "
+  std::printf("update, GRF entries: %zu entries (%.1f MiB) in %" PRIu64
+              " signed bundles (largest %.1f MiB) into a "
               "%.1f MiB archive of %" PRIu64 " entries, %s rewrites, best of %d\n",
               delivery.files.size(), mib(delivery.bytes), bundle_count, mib(largest),
               mib(std::filesystem::file_size(pristine)), archive_entries,
               context.atomic_grf_writes ? "atomic" : "in-place", o.runs);
-  std::printf("  run_update: %.3f s\n", best_ours);
+  std::printf("  run_update: %.3f s (compressing the new entries alone takes %.3f s on one thread)\n", best_ours,
+              deflate);
   std::printf("  %" PRIu64 " x cp of the archive: %.3f s\n", bundle_count, best_theirs);
   const bool time_ok = verdict(best_ours, best_theirs, 1.5);
   const bool memory_ok = peak_mib <= limit_mib;
