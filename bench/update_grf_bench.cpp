@@ -29,7 +29,8 @@ constexpr std::uint64_t bundle_count = 4;
 constexpr double memory_base_mib = 256;
 
 // Reports nothing, or with ZU_BENCH_TRACE set a timeline on standard error:
-// when each download starts, when each bundle's entries start being applied.
+// when each download starts and ends, when each bundle's entries start being
+// applied.
 struct BenchSink : zu::ProgressSink {
   bool trace = std::getenv("ZU_BENCH_TRACE") != nullptr;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -44,7 +45,10 @@ struct BenchSink : zu::ProgressSink {
   void entry(std::uint64_t index, std::uint64_t, std::optional<std::string_view>) override {
     if (index == 1) mark("applying");
   }
-  bool bytes(std::uint64_t, std::optional<std::uint64_t>) override { return true; }
+  bool bytes(std::uint64_t done, std::optional<std::uint64_t> total) override {
+    if (total && done == *total) mark("downloaded");
+    return true;
+  }
 };
 
 // Child mode: one update, timed from inside so that process start is not
