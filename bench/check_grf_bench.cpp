@@ -49,12 +49,12 @@ int run(const Options& o) {
   };
 
   // Warm-up: both read the whole archive once, so the page cache is the same.
-  grf_bench::run_process(peer);
+  run_checked(peer);
   check();
   double ours = 1e9;
   double theirs = 1e9;
   for (int r = 0; r < o.runs; ++r) {
-    theirs = std::min(theirs, grf_bench::run_process(peer).seconds);
+    theirs = std::min(theirs, run_checked(peer).seconds);
     ours = std::min(ours, zu::bench::seconds_of(check));
   }
   const auto state = must(zu::load_state(zu::state_path(context.server_id)), "load state");

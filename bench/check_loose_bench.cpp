@@ -97,13 +97,13 @@ int run(const Options& o) {
   };
 
   // Warm-up: both read every file once, so the page cache is the same.
-  grf_bench::run_process(peer, false, game);
+  run_checked(peer, false, game);
   check();
   double ours = 1e9;
   double theirs = 1e9;
   double floor = 1e9;
   for (int r = 0; r < o.runs; ++r) {
-    theirs = std::min(theirs, grf_bench::run_process(peer, false, game).seconds);
+    theirs = std::min(theirs, run_checked(peer, false, game).seconds);
     ours = std::min(ours, zu::bench::seconds_of(check));
     floor = std::min(floor, zu::bench::seconds_of([&] { read_and_hash(game, manifest.files); }));
   }

@@ -91,6 +91,15 @@ T must(zu::Result<T> result, const std::string& what) {
   return std::move(result).value();
 }
 
+// Runs a peer tool or a child process (see grf_bench::spawn_process). A
+// failure is thrown, so that the scratch folder is still removed.
+inline grf_bench::ProcessRun run_checked(const std::vector<std::string>& args, bool capture = false,
+                                         const std::filesystem::path& cwd = {}) {
+  auto run = grf_bench::spawn_process(args, capture, cwd);
+  if (!run.succeeded()) throw Failure(args.front() + (run.started ? " failed" : " cannot start"));
+  return run;
+}
+
 // DIR/zu-<name>-<pid>, removed with everything in it at the end. The
 // engine's per-user folders (the state under LOCALAPPDATA, downloads and the
 // server's authority under TMPDIR) are pointed inside it, for this process

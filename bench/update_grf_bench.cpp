@@ -4,15 +4,20 @@
 // against cp of the archive once per bundle, in the same run. Half of the
 // delivered entries replace entries of the archive, half are new; every
 // bundle's names spread over the whole archive, so each rewrite moves most
-// of it. The update runs in a child process so that its peak memory is its
-// own. Targets: <= 1.5 x (bundles x cp); peak memory <= 256 MiB + the
-// largest bundle.
+// of it. The new contents are random bytes; the archive format has every
+// new entry tried at zlib level 6, the slowest step on such content, so the
+// time of that step alone is printed for scale. The update runs in a child
+// process so that its peak memory is its own. Targets: <= 1.5 x
+// (bundles x cp); peak memory <= 256 MiB + the largest bundle.
 //
 //   update_grf_bench [--scale S] [--runs N] [--dir DIR] [--keep]
 //   full size (scale 1): 2,000 entries in 4 bundles into a 1 GiB archive of
-//   20,000 entries; ZU_BENCH_SCALE=0.05 for a quick run
+//   20,000 entries; ZU_BENCH_SCALE=0.05 for a quick run; ZU_BENCH_TRACE=1
+//   prints the update's timeline
+#include <chrono>
 #include <cinttypes>
 #include <cstring>
+#include <map>
 
 #include "client_bench.h"
 #include "zu/bundle.h"
@@ -165,19 +170,19 @@ int run(const Options& o) {
                                            server.ca_file().string()};
   const std::vector<std::string> cp = {"cp", pristine.string(), copy.string()};
   const auto fresh_client = [&] {
-    grf_bench::run_process({"cp", pristine.string(), archive.string()});
+    run_checked({"cp", pristine.string(), archive.string()});
     std::filesystem::remove(zu::state_path(context.server_id));
     grf_bench::settle();
   };
 
   // Warm-up: the archive is read by cp, and one update checks its result.
-  grf_bench::run_process(cp);
+  run_checked(cp);
   std::vector<double> ours;
   std::vector<double> theirs;
   long peak_kib = 0;
   for (int r = 0; r <= o.runs; ++r) {
     fresh_client();
-    const auto child = grf_bench::run_process(update, true);
+    const auto child = run_checked(update, true);
     const auto space = child.out.find(' ');
     if (r == 0) check_result(archive, context, delivery, archive_entries);
     peak_kib = std::max(peak_kib, std::stol(child.out.substr(space + 1)));
@@ -187,7 +192,7 @@ int run(const Options& o) {
     std::filesystem::remove(copy);
     grf_bench::settle();
     double cps = 0;
-    for (std::uint64_t b = 0; b < bundle_count; ++b) cps += grf_bench::run_process(cp).seconds;
+    for (std::uint64_t b = 0; b < bundle_count; ++b) cps += run_checked(cp).seconds;
     theirs.push_back(cps);
   }
   // The archive format asks for every new entry to be tried at zlib level 6;
