@@ -119,45 +119,56 @@ inline long own_peak_kib() {
 
 struct ProcessRun {
   double seconds = 0;
+  bool started = false;
   int status = 0;
-  std::string out;  // first line of standard output, when captured
+  std::string out;  // standard output, when captured
+
+  [[nodiscard]] bool succeeded() const { return started && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 };
 
-// Runs a program to its end; standard output goes to /dev/null or is
-// captured (one line).
-inline ProcessRun run_process(const std::vector<std::string>& args, bool capture = false) {
+// Runs a program to its end, in `cwd` when one is given; standard output
+// goes to /dev/null or is captured. How it went is in the result.
+inline ProcessRun spawn_process(const std::vector<std::string>& args, bool capture = false,
+                                const std::filesystem::path& cwd = {}) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  ProcessRun run;
   int pipe_fds[2] = {-1, -1};
+  if (capture && ::pipe(pipe_fds) != 0) return run;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (capture) {
-    if (::pipe(pipe_fds) != 0) std::exit(1);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
   } else {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
-  ProcessRun run;
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", argv[0]);
-    std::exit(1);
-  }
+  run.started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
   posix_spawn_file_actions_destroy(&actions);
   if (capture) {
     ::close(pipe_fds[1]);
     char buffer[256];
     ssize_t n = 0;
-    while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, static_cast<std::size_t>(n));
+    while (run.started && (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
+      run.out.append(buffer, static_cast<std::size_t>(n));
+    }
     ::close(pipe_fds[0]);
   }
-  ::waitpid(pid, &run.status, 0);
+  if (run.started) ::waitpid(pid, &run.status, 0);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
-    std::fprintf(stderr, "%s failed\n", argv[0]);
+  return run;
+}
+
+// As spawn_process(); a program that cannot start or fails ends this process.
+inline ProcessRun run_process(const std::vector<std::string>& args, bool capture = false,
+                              const std::filesystem::path& cwd = {}) {
+  auto run = spawn_process(args, capture, cwd);
+  if (!run.succeeded()) {
+    std::fprintf(stderr, "%s %s\n", args.front().c_str(), run.started ? "failed" : "cannot start");
     std::exit(1);
   }
   return run;

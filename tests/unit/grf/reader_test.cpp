@@ -324,6 +324,9 @@ TEST(GrfReadEntry, StoredAndCompressedEntries) {
   EXPECT_EQ(read_entry(*archive, "stored.bin").value(), big);
   EXPECT_EQ(read_entry(*archive, "PACKED.BIN").value(), Bytes(200000, 'z'));
   EXPECT_EQ(read_entry(*archive, "longer.txt").value(), bytes_of("0123"));
+  for (const char* name : {"stored.bin", "PACKED.BIN", "longer.txt"}) {
+    EXPECT_EQ(hash_entry(*archive, name).value(), blake3(read_entry(*archive, name).value())) << name;
+  }
   const GrfEntry* packed = find_entry(*archive, "Packed.bin");
   ASSERT_NE(packed, nullptr);
   EXPECT_EQ(read_stored_bytes(*archive, *packed).value(), zlib(Bytes(200000, 'z')));
@@ -336,6 +339,26 @@ TEST(GrfReadEntry, RealSizeZeroIsEmptyWithoutReadingData) {
   auto content = read_entry(dir / "a.grf", "empty.bin");
   ASSERT_TRUE(content.ok()) << content.error().render();
   EXPECT_TRUE(content->empty());
+  EXPECT_EQ(hash_entry(open_archive(dir / "a.grf").value(), "empty.bin").value(), blake3({}));
+}
+
+TEST(GrfHashEntry, StreamsEntriesLargerThanOneReadAndHeldEntries) {
+  TempDir dir;
+  const Bytes big = random_bytes((3 << 20) + 17, 5);  // several reads of 1 MiB
+  CraftedArchive a;
+  a.add_stored("big.bin", big);
+  a.add_compressed("big.z", big);
+  a.write(dir / "a.grf");
+  auto archive = open_archive(dir / "a.grf");
+  ASSERT_TRUE(archive.ok()) << archive.error().render();
+  EXPECT_EQ(hash_entry(*archive, "big.bin").value(), blake3(big));
+  EXPECT_EQ(hash_entry(*archive, "big.z").value(), blake3(big));
+
+  // Entries made from new content hold their stored bytes in memory.
+  auto made = make_entry("held.bin", bytes_of("held in memory"));
+  ASSERT_TRUE(made.ok());
+  archive->entries.insert_or_assign(made->name, *made);
+  EXPECT_EQ(hash_entry(*archive, "HELD.BIN").value(), blake3(bytes_of("held in memory")));
 }
 
 struct EntryFailure {
@@ -354,6 +377,13 @@ TEST_P(EntryFailures, GivesTheReaderMessage) {
   auto content = read_entry(dir / "a.grf", GetParam().name);
   ASSERT_FALSE(content.ok());
   EXPECT_EQ(content.error().render(), GetParam().message);
+
+  // Hashing an entry fails where reading it fails, with the same message.
+  auto archive = open_archive(dir / "a.grf");
+  ASSERT_TRUE(archive.ok()) << archive.error().render();
+  auto digest = hash_entry(*archive, GetParam().name);
+  ASSERT_FALSE(digest.ok());
+  EXPECT_EQ(digest.error().render(), GetParam().message);
 }
 
 const EntryFailure entry_failures[] = {

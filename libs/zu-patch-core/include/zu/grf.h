@@ -75,6 +75,10 @@ Result<Bytes> read_stored_bytes(const GrfArchive& archive, const GrfEntry& entry
 // GRF entry".
 Result<Bytes> read_entry(const GrfArchive& archive, std::string_view name);
 
+// The BLAKE3 digest of one entry's content, streamed: the content is never
+// held whole. Fails exactly where read_entry() fails, with its messages.
+Result<Digest> hash_entry(const GrfArchive& archive, std::string_view name);
+
 // Opens the archive and returns the content of one entry.
 Result<Bytes> read_entry(const std::filesystem::path& path, std::string_view name);
 

@@ -2,7 +2,14 @@
 // memory, rewrite the archive once.
 #include <fmt/format.h>
 
+#include <atomic>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "grf/layout.h"
 #include "grf/source.h"
@@ -37,6 +44,47 @@ void drop_empty_entries_except(GrfArchive& archive, const std::string& keep) {
     const GrfEntry& e = item.second;
     return e.compressed_size == 0 && e.real_size == 0 && item.first != keep;
   });
+}
+
+// Upper bound on the threads that compress new entries.
+constexpr unsigned max_compress_threads = 8;
+
+// make_entry() for every new entry, in order. Compressing at level 6 is the
+// slow part of a put and the entries are independent, so they are shared
+// out among a few threads; each result is the same as from one thread. An
+// exception (out of memory) stops the work and reaches the caller as it
+// would without threads.
+std::vector<std::optional<Result<GrfEntry>>> make_entries(std::span<const GrfNewEntry> entries) {
+  std::vector<std::optional<Result<GrfEntry>>> made(entries.size());
+  std::atomic<std::size_t> next{0};
+  std::mutex failure_mutex;
+  std::exception_ptr failure;
+  const auto work = [&] {
+    try {
+      for (std::size_t i = next++; i < entries.size(); i = next++) {
+        made[i] = make_entry(entries[i].name, entries[i].content);
+      }
+    } catch (...) {
+      next = entries.size();
+      const std::lock_guard lock(failure_mutex);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  const auto threads =
+      std::min<std::size_t>({std::max(1U, std::thread::hardware_concurrency()), max_compress_threads, entries.size()});
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // no thread to spare: the others do the work
+      }
+    }
+    work();
+  }  // the helpers are joined here
+  if (failure) std::rethrow_exception(failure);
+  return made;
 }
 
 Status write_and_replace(GrfArchive archive, const std::filesystem::path& path, bool atomic) {
@@ -92,8 +140,8 @@ GrfPutResult put_entries(const std::filesystem::path& path, std::span<const GrfN
   std::size_t applied = 0;
   Status stopped;
   std::string last_name;
-  for (const auto& item : entries) {
-    auto made = make_entry(item.name, item.content);
+  for (auto& slot : make_entries(entries)) {
+    auto& made = *slot;
     if (!made.ok()) {
       stopped = std::move(made).error();
       break;

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "grf/layout.h"
 #include "grf/source.h"
@@ -44,31 +46,65 @@ Status inflate_from_file(const GrfSource& source, std::uint64_t offset, std::uin
   return ok();
 }
 
-Result<Bytes> inflate_entry(const GrfArchive& archive, const GrfEntry& entry) {
-  Bytes out;
-  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entry.real_size, max_reserve)));
+// Inflates a compressed entry piece by piece into `sink`, which sees at most
+// the real size. Past the real size only the length is counted: the
+// mismatch is reported without holding whatever a broken entry inflates to.
+Status inflate_entry_into(const GrfArchive& archive, const GrfEntry& entry, const std::function<void(ByteView)>& sink) {
   std::uint64_t total = 0;
-  // Past the real size only the length is kept: the mismatch is reported
-  // without holding whatever a broken entry inflates to.
-  auto sink = [&](ByteView piece) {
+  auto capped = [&](ByteView piece) {
     const auto room = static_cast<std::size_t>(
         std::min<std::uint64_t>(piece.size(), entry.real_size > total ? entry.real_size - total : 0));
-    out.insert(out.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(room));
+    if (room > 0) sink(piece.first(room));
     total += piece.size();
   };
   std::optional<Error> zlib_error;
   if (entry.data) {
-    if (auto status = grf_zlib::inflate(*entry.data, sink); !status.ok()) zlib_error = std::move(status).error();
+    if (auto status = grf_zlib::inflate(*entry.data, capped); !status.ok()) zlib_error = std::move(status).error();
   } else if (!archive.source) {
     return Error(fmt::format("GRF entry {} has no stored bytes", entry.name));
   } else {
-    ZU_TRY(inflate_from_file(*archive.source, entry.offset, entry.compressed_size, sink, zlib_error));
+    ZU_TRY(inflate_from_file(*archive.source, entry.offset, entry.compressed_size, capped, zlib_error));
   }
   if (zlib_error) return std::move(*zlib_error).context("zlib decompress GRF entry");
   if (total != entry.real_size) {
     return Error(fmt::format("size mismatch for {}: expected {}, got {}", entry.name, entry.real_size, total));
   }
+  return ok();
+}
+
+Result<Bytes> inflate_entry(const GrfArchive& archive, const GrfEntry& entry) {
+  Bytes out;
+  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entry.real_size, max_reserve)));
+  ZU_TRY(inflate_entry_into(archive, entry,
+                            [&out](ByteView piece) { out.insert(out.end(), piece.begin(), piece.end()); }));
   return out;
+}
+
+// The stored bytes of an uncompressed entry must cover its real size.
+Status check_stored_length(const GrfEntry& entry) {
+  const std::uint64_t stored = entry.data ? entry.data->size() : entry.compressed_size;
+  if (stored < entry.real_size) return Error("truncated uncompressed GRF entry");
+  return ok();
+}
+
+// Feeds the content of an uncompressed entry to `sink` in pieces of at most
+// read_chunk bytes, through one buffer.
+Status stream_stored(const GrfArchive& archive, const GrfEntry& entry, const std::function<void(ByteView)>& sink) {
+  ZU_TRY(check_stored_length(entry));
+  if (entry.data) {
+    sink(ByteView(*entry.data).first(entry.real_size));
+    return ok();
+  }
+  if (!archive.source) return Error(fmt::format("GRF entry {} has no stored bytes", entry.name));
+  const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(entry.real_size, read_chunk));
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  for (std::uint64_t done = 0; done < entry.real_size;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(entry.real_size - done, size));
+    ZU_TRY(archive.source->read(entry.offset + done, std::span(buffer.get(), n)));
+    sink(ByteView(buffer.get(), n));
+    done += n;
+  }
+  return ok();
 }
 
 Result<Bytes> read_stored_prefix(const GrfArchive& archive, const GrfEntry& entry, std::uint64_t length) {
@@ -136,9 +172,22 @@ Result<Bytes> read_entry(const GrfArchive& archive, std::string_view name) {
   if (entry == nullptr) return Error(fmt::format("entry not found in GRF: {}", name));
   if (entry->real_size == 0) return Bytes{};
   if ((entry->flags & grf_flag_compressed) != 0) return inflate_entry(archive, *entry);
-  const std::uint64_t stored = entry->data ? entry->data->size() : entry->compressed_size;
-  if (stored < entry->real_size) return Error("truncated uncompressed GRF entry");
+  ZU_TRY(check_stored_length(*entry));
   return read_stored_prefix(archive, *entry, entry->real_size);
+}
+
+Result<Digest> hash_entry(const GrfArchive& archive, std::string_view name) {
+  const GrfEntry* entry = find_entry(archive, name);
+  if (entry == nullptr) return Error(fmt::format("entry not found in GRF: {}", name));
+  Blake3Hasher hasher;
+  const auto feed = [&hasher](ByteView piece) { hasher.update(piece); };
+  if (entry->real_size == 0) return hasher.finalize();
+  if ((entry->flags & grf_flag_compressed) != 0) {
+    ZU_TRY(inflate_entry_into(archive, *entry, feed));
+  } else {
+    ZU_TRY(stream_stored(archive, *entry, feed));
+  }
+  return hasher.finalize();
 }
 
 Result<Bytes> read_entry(const std::filesystem::path& path, std::string_view name) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "zu/grf.h"
 #include "zu/hash.h"
@@ -19,34 +20,63 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }
 
 // Archives opened during one plan, each at most once (a failed open is
-// remembered too).
+// remembered too). Each archive name is resolved once as well: a client has
+// tens of thousands of items in a few archives.
 class ArchiveCache {
  public:
-  const GrfArchive* get(const std::filesystem::path& path) {
+  explicit ArchiveCache(const PatchContext& context) : context_(context) {}
+
+  // The archive a GRF item reads from, or null when its name does not
+  // resolve or the archive cannot be opened.
+  const GrfArchive* get(const std::optional<std::string>& name) {
+    const std::string key = name.value_or("");  // absent and empty both mean the default archive
+    auto resolved = paths_.find(key);
+    if (resolved == paths_.end()) {
+      auto path = grf_archive_path(context_, name);
+      resolved = paths_.emplace(key, path.ok() ? std::optional(std::move(path).value()) : std::nullopt).first;
+    }
+    if (!resolved->second) return nullptr;
+    const auto& path = *resolved->second;
     auto it = archives_.find(path);
     if (it == archives_.end()) it = archives_.emplace(path, open_archive(path)).first;
     return it->second.ok() ? &it->second.value() : nullptr;
   }
 
  private:
+  const PatchContext& context_;
+  std::map<std::string, std::optional<std::filesystem::path>> paths_;
   std::map<std::filesystem::path, Result<GrfArchive>> archives_;
 };
 
+// A loose file's place in the game folder, or nothing when it cannot be
+// resolved. The plan resolves each file once for both of its checks.
+using LoosePath = std::optional<std::filesystem::path>;
+
+LoosePath resolve_loose(const std::filesystem::path& game_dir, const ManifestFile& file) {
+  auto path = resolve_in_game_dir(game_dir, file.path);
+  if (!path.ok()) return std::nullopt;
+  return std::move(path).value();
+}
+
+bool has_manifest_size(const LoosePath& loose, const ManifestFile& file) {
+  if (!loose) return false;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(*loose, ec);
+  return !ec && size == file.size;
+}
+
 // Whether the current content of the file has the manifest hash.
-bool content_matches(const PatchContext& context, const ManifestFile& file, ArchiveCache& archives) {
+bool content_matches(const ManifestFile& file, const LoosePath& loose, ArchiveCache& archives) {
   const auto want = parse_hash_hex(file.hash);
   if (!want.ok()) return false;
   if (file.target == FileTarget::grf) {
-    const auto archive_path = grf_archive_path(context, file.target_grf);
-    if (!archive_path.ok()) return false;
-    const GrfArchive* archive = archives.get(*archive_path);
+    const GrfArchive* archive = archives.get(file.target_grf);
     if (archive == nullptr) return false;
-    const auto content = read_entry(*archive, grf_entry_name(file.path));
-    return content.ok() && blake3(*content) == *want;
+    const auto digest = hash_entry(*archive, grf_entry_name(file.path));  // streamed, like loose files
+    return digest.ok() && *digest == *want;
   }
-  const auto path = resolve_in_game_dir(context.game_dir, file.path);
-  if (!path.ok()) return false;
-  const auto digest = hash_file(*path);  // streamed: a large file is never held whole
+  if (!loose) return false;
+  const auto digest = hash_file(*loose);  // streamed: a large file is never held whole
   return digest.ok() && *digest == *want;
 }
 
@@ -71,11 +101,7 @@ Result<std::filesystem::path> grf_archive_path(const PatchContext& context, cons
 
 bool quick_check(const std::filesystem::path& game_dir, const ManifestFile& file) {
   if (file.target == FileTarget::grf) return true;
-  const auto path = resolve_in_game_dir(game_dir, file.path);
-  if (!path.ok()) return false;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(*path, ec);
-  return !ec && size == file.size;
+  return has_manifest_size(resolve_loose(game_dir, file), file);
 }
 
 std::vector<PendingFile> plan_updates(const PatchContext& context, std::span<const ManifestFile> files,
@@ -83,12 +109,14 @@ std::vector<PendingFile> plan_updates(const PatchContext& context, std::span<con
   const bool deep = context.repair || context.verify_hashes;
   static const std::map<std::string, std::string> none;
   const auto& recorded = context.repair ? none : state.file_hashes;
-  ArchiveCache archives;
+  ArchiveCache archives(context);
   std::vector<PendingFile> pending;
   for (const auto& file : files) {
     const auto it = recorded.find(state_key(file.path));
     const bool recorded_same = it != recorded.end() && equals_ignoring_ascii_case(it->second, file.hash);
-    const bool quick = quick_check(context.game_dir, file);
+    // quick_check(), keeping the resolved path for the content check.
+    const LoosePath loose = file.target == FileTarget::grf ? std::nullopt : resolve_loose(context.game_dir, file);
+    const bool quick = file.target == FileTarget::grf || has_manifest_size(loose, file);
     bool is_pending = false;
     if (!quick) {
       is_pending = true;
@@ -97,7 +125,7 @@ std::vector<PendingFile> plan_updates(const PatchContext& context, std::span<con
     } else if (!recorded_same && !deep) {
       is_pending = true;
     } else {
-      is_pending = !content_matches(context, file, archives);
+      is_pending = !content_matches(file, loose, archives);
     }
     if (is_pending) pending.push_back(file);
   }

@@ -10,7 +10,6 @@
 #include "zu/bundle.h"
 #include "zu/check.h"
 #include "zu/download.h"
-#include "zu/file_io.h"
 #include "zu/http.h"
 #include "zu/instance_lock.h"
 #include "zu/manifest.h"
@@ -27,10 +26,19 @@ namespace {
 // this much they are written before the next download.
 constexpr std::size_t raw_batch_limit = std::size_t{256} << 20;
 
+// Reads straight into the byte buffer: a bundle is held once, not as text
+// and then as a copy.
 Result<Bytes> read_whole_file(const std::filesystem::path& path) {
-  auto text = read_file_text(path);
-  if (!text.ok()) return std::move(text).error();
-  return Bytes(text->begin(), text->end());
+  std::error_code ec;
+  auto file = platform::File::open(path, platform::OpenMode::read, ec);
+  if (ec) return Error(ec.message());
+  std::uint64_t size = 0;
+  if (auto size_ec = file.size(size)) return Error(size_ec.message());
+  Bytes bytes(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  if (auto read_ec = file.read_at(0, std::as_writable_bytes(std::span(bytes)), got)) return Error(read_ec.message());
+  bytes.resize(got);
+  return bytes;
 }
 
 // Where a download is kept in the work folder: its name from the manifest,

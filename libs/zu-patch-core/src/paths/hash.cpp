@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <memory>
+#include <span>
 
 #include "zu/platform/file.h"
 
@@ -102,14 +104,16 @@ Result<Digest> hash_file(const std::filesystem::path& path) {
   auto file = platform::File::open(path, platform::OpenMode::read, ec);
   if (ec) return Error(ec.message());
   constexpr std::size_t chunk = std::size_t{1} << 20;
-  std::vector<std::byte> buffer(chunk);
+  // Left uninitialised: zeroing a whole chunk would cost more than hashing
+  // the small files that make up most of a client.
+  const auto buffer = std::make_unique_for_overwrite<std::byte[]>(chunk);
   Blake3Hasher hasher;
   std::uint64_t offset = 0;
   for (;;) {
     std::size_t got = 0;
-    if (auto read_ec = file.read_at(offset, buffer, got)) return Error(read_ec.message());
+    if (auto read_ec = file.read_at(offset, std::span(buffer.get(), chunk), got)) return Error(read_ec.message());
     if (got == 0) break;
-    hasher.update({reinterpret_cast<const std::uint8_t*>(buffer.data()), got});
+    hasher.update({reinterpret_cast<const std::uint8_t*>(buffer.get()), got});
     offset += got;
     if (got < chunk) break;
   }

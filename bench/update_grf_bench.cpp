@@ -1,0 +1,235 @@
+// An update delivering GRF entries in signed bundles into a large archive:
+// run_update (lock, manifest over loopback HTTPS, plan with verify_hashes
+// on, downloads, bundle checks, one archive rewrite per bundle, state)
+// against cp of the archive once per bundle, in the same run. Half of the
+// delivered entries replace entries of the archive, half are new; every
+// bundle's names spread over the whole archive, so each rewrite moves most
+// of it. The new contents are random bytes; the archive format has every
+// new entry tried at zlib level 6, the slowest step on such content, so the
+// time of that step alone is printed for scale. The update runs in a child
+// process so that its peak memory is its own. Targets: <= 1.5 x
+// (bundles x cp); peak memory <= 256 MiB + the largest bundle.
+//
+//   update_grf_bench [--scale S] [--runs N] [--dir DIR] [--keep]
+//   full size (scale 1): 2,000 entries in 4 bundles into a 1 GiB archive of
+//   20,000 entries; ZU_BENCH_SCALE=0.05 for a quick run; ZU_BENCH_TRACE=1
+//   prints the update's timeline
+#include <chrono>
+#include <cinttypes>
+#include <cstring>
+#include <map>
+
+#include "client_bench.h"
+#include "zu/bundle.h"
+#include "zu/runner.h"
+
+namespace {
+
+using namespace client_bench;
+
+constexpr std::uint64_t full_archive_entries = 20000;
+constexpr std::uint64_t full_archive_bytes = std::uint64_t{1} << 30;
+constexpr std::uint64_t full_delivered = 2000;
+constexpr std::uint64_t bundle_count = 4;
+constexpr double memory_base_mib = 256;
+
+// Reports nothing, or with ZU_BENCH_TRACE set a timeline on standard error:
+// when each download starts and ends, when each bundle's entries start being
+// applied.
+struct BenchSink : zu::ProgressSink {
+  bool trace = std::getenv("ZU_BENCH_TRACE") != nullptr;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+  void mark(std::string_view what) const {
+    if (!trace) return;
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "%8.3f s  %.*s\n", t, static_cast<int>(what.size()), what.data());
+  }
+  void log(std::string_view text) override { mark(text); }
+  void stage(std::uint64_t, std::uint64_t, std::string_view label) override { mark(label); }
+  void entry(std::uint64_t index, std::uint64_t, std::optional<std::string_view>) override {
+    if (index == 1) mark("applying");
+  }
+  bool bytes(std::uint64_t done, std::optional<std::uint64_t> total) override {
+    if (total && done == *total) mark("downloaded");
+    return true;
+  }
+};
+
+// Child mode: one update, timed from inside so that process start is not
+// counted; prints the seconds and the peak resident memory in KiB.
+int run_child(const char* game, const char* manifest_url, const char* ca_file) {
+  const auto context = context_for(game, manifest_url, ca_file);
+  BenchSink sink;
+  const auto start = sink.start;
+  const auto status = zu::run_update(context, sink);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!status.ok()) {
+    std::fprintf(stderr, "run_update: %s\n", status.error().render().c_str());
+    return 1;
+  }
+  std::printf("%.6f %ld\n", seconds, grf_bench::own_peak_kib());
+  return 0;
+}
+
+struct Delivery {
+  std::vector<zu::ManifestFile> files;
+  std::vector<zu::Bytes> contents;
+  std::uint64_t bytes = 0;
+};
+
+// The delivered entries: even ones replace archive entries spread over the
+// whole archive, odd ones are new names spread over its groups. Entry i goes
+// into bundle i % bundle_count.
+Delivery make_delivery(std::uint64_t count, std::uint64_t archive_entries, std::uint64_t mean) {
+  Delivery d;
+  std::uint64_t state = 0xD1B54A32D192ED03ull;
+  const std::uint64_t replaced = (count + 1) / 2;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    zu::ManifestFile f;
+    if (i % 2 == 0) {
+      f.path = grf_bench::entry_name(i / 2 * archive_entries / replaced);
+    } else {
+      char name[64];
+      std::snprintf(name, sizeof name, "data/texture/group_%03" PRIu64 "/new_%05" PRIu64 ".bmp", i % 100, i);
+      f.path = name;
+    }
+    zu::Bytes content(spread_size(mean, state));
+    fill_random(content.data(), content.size(), state);
+    f.size = content.size();
+    f.hash = zu::hash_hex(content);
+    f.target = zu::FileTarget::grf;
+    f.target_grf = "data.grf";
+    f.bundle = "update-" + std::to_string(i % bundle_count + 1) + ".zupatch";
+    d.bytes += content.size();
+    d.files.push_back(std::move(f));
+    d.contents.push_back(std::move(content));
+  }
+  return d;
+}
+
+// Writes and serves the signed bundles; returns the largest one's size.
+std::uint64_t serve_bundles(zu::test::HttpsServer& server, const Delivery& d) {
+  std::map<std::string, std::vector<zu::BundleSource>> bundles;
+  for (std::size_t i = 0; i < d.files.size(); ++i) {
+    zu::BundleSource s;
+    s.path = d.files[i].path;
+    s.kind = zu::BundleEntryKind::grf_entry;
+    s.grf_name = "data.grf";
+    s.content = d.contents[i];
+    bundles[*d.files[i].bundle].push_back(std::move(s));
+  }
+  std::uint64_t largest = 0;
+  for (const auto& [name, sources] : bundles) {
+    zu::BundleWriteOptions options;
+    options.zstd_level = 3;
+    options.signing_seed = zu::test::test_seed();
+    const auto bytes = must(zu::write_bundle(sources, options), "write bundle " + name);
+    largest = std::max<std::uint64_t>(largest, bytes.size());
+    server.serve("/patch/" + name, std::string(bytes.begin(), bytes.end()));
+  }
+  return largest;
+}
+
+// The archive and the state after the first update: every delivered entry
+// in place, the state saved.
+void check_result(const std::filesystem::path& archive, const zu::PatchContext& context, const Delivery& d,
+                  std::uint64_t archive_entries) {
+  const auto index = must(zu::open_archive(archive), "open the updated archive");
+  const std::uint64_t added = d.files.size() / 2;
+  if (index.entries.size() != archive_entries + added) throw Failure("the updated archive has a wrong entry count");
+  for (std::size_t i : {std::size_t{0}, d.files.size() - 1}) {
+    const auto content = must(zu::read_entry(index, d.files[i].path), "read a delivered entry");
+    if (content != d.contents[i]) throw Failure("a delivered entry has wrong content");
+  }
+  const auto state = must(zu::load_state(zu::state_path(context.server_id)), "load state");
+  if (state.last_client_version != 7) throw Failure("the state was not saved");
+}
+
+int run(const Options& o) {
+  Scratch scratch(o, "update-grf");
+  zu::test::HttpsServer server;
+  const auto game = scratch.path() / "game";
+  const auto archive = game / "data.grf";
+  const auto pristine = scratch.path() / "pristine.grf";
+  const auto copy = scratch.path() / "copy.grf";
+  const std::uint64_t archive_entries = scaled(full_archive_entries, o.scale);
+  const std::uint64_t archive_bytes = scaled(full_archive_bytes, o.scale);
+  std::filesystem::create_directories(game);
+
+  build_archive(pristine, archive_entries, archive_bytes, "data.grf");
+  const auto delivery = make_delivery(scaled(full_delivered, o.scale), archive_entries,
+                                      std::max<std::uint64_t>(1, archive_bytes / archive_entries));
+  const std::uint64_t largest = serve_bundles(server, delivery);
+  zu::Manifest manifest = base_manifest(server);
+  manifest.files = delivery.files;
+  const auto manifest_url = publish_manifest(server, manifest);
+  const auto context = context_for(game, manifest_url, server.ca_file().string());
+
+  const std::vector<std::string> update = {"/proc/self/exe", "--child", game.string(), manifest_url,
+                                           server.ca_file().string()};
+  const std::vector<std::string> cp = {"cp", pristine.string(), copy.string()};
+  const auto fresh_client = [&] {
+    run_checked({"cp", pristine.string(), archive.string()});
+    std::filesystem::remove(zu::state_path(context.server_id));
+    grf_bench::settle();
+  };
+
+  // Warm-up: the archive is read by cp, and one update checks its result.
+  run_checked(cp);
+  std::vector<double> ours;
+  std::vector<double> theirs;
+  long peak_kib = 0;
+  for (int r = 0; r <= o.runs; ++r) {
+    fresh_client();
+    const auto child = run_checked(update, true);
+    const auto space = child.out.find(' ');
+    if (r == 0) check_result(archive, context, delivery, archive_entries);
+    peak_kib = std::max(peak_kib, std::stol(child.out.substr(space + 1)));
+    if (r == 0) continue;
+    ours.push_back(std::stod(child.out.substr(0, space)));
+
+    std::filesystem::remove(copy);
+    grf_bench::settle();
+    double cps = 0;
+    for (std::uint64_t b = 0; b < bundle_count; ++b) cps += run_checked(cp).seconds;
+    theirs.push_back(cps);
+  }
+  // The archive format asks for every new entry to be tried at zlib level 6;
+  // on incompressible content that is the slowest part of an update.
+  const double deflate = zu::bench::seconds_of([&] {
+    for (const auto& content : delivery.contents) (void)must(zu::make_entry("new.bmp", content), "make_entry");
+  });
+  const double best_ours = *std::min_element(ours.begin(), ours.end());
+  const double best_theirs = *std::min_element(theirs.begin(), theirs.end());
+
+  const double peak_mib = static_cast<double>(peak_kib) / 1024;
+  const double limit_mib = memory_base_mib + mib(largest);
+  std::printf("update, GRF entries: %zu entries (%.1f MiB) in %" PRIu64
+              " signed bundles (largest %.1f MiB) into a "
+              "%.1f MiB archive of %" PRIu64 " entries, %s rewrites, best of %d\n",
+              delivery.files.size(), mib(delivery.bytes), bundle_count, mib(largest),
+              mib(std::filesystem::file_size(pristine)), archive_entries,
+              context.atomic_grf_writes ? "atomic" : "in-place", o.runs);
+  std::printf("  run_update: %.3f s (compressing the new entries alone takes %.3f s on one thread)\n", best_ours,
+              deflate);
+  std::printf("  %" PRIu64 " x cp of the archive: %.3f s\n", bundle_count, best_theirs);
+  const bool time_ok = verdict(best_ours, best_theirs, 1.5);
+  const bool memory_ok = peak_mib <= limit_mib;
+  std::printf("  peak memory %.1f MiB (limit %.0f + largest bundle %.1f = %.1f MiB): %s\n", peak_mib, memory_base_mib,
+              mib(largest), limit_mib, memory_ok ? "PASS" : "MISS");
+  return time_ok && memory_ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return run_child(argv[2], argv[3], argv[4]);
+  const auto options = parse_options(argc, argv);
+  try {
+    return run(options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "update_grf_bench: %s\n", e.what());
+    return 2;
+  }
+}
