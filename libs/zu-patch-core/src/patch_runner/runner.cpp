@@ -62,8 +62,8 @@ Status check_vouched(const Bundle& bundle, const Manifest& manifest, std::string
   for (const auto& entry : bundle.entries()) {
     const auto it = published.find(state_key(entry.path));
     if (it == published.end() || it->second != entry.digest) {
-      return Error(fmt::format("unsigned bundle {} holds {}, which the manifest does not vouch for", bundle_name,
-                               entry.path));
+      return Error(
+          fmt::format("unsigned bundle {} holds {}, which the manifest does not vouch for", bundle_name, entry.path));
     }
   }
   return ok();
