@@ -62,6 +62,17 @@ _zu_cross_library(zstd "^zstd" TARGET zstd::libzstd_static)
 find_package(CLI11 CONFIG QUIET)
 set(_zu_targets CLI11::CLI11)
 _zu_cross_library(CLI11 "^CLI/" TARGET CLI11::CLI11)
+# libdeflate only from the cross sysroot (pkg-config would answer for the host).
+find_path(ZU_CROSS_LIBDEFLATE_INCLUDE libdeflate.h)
+find_library(ZU_CROSS_LIBDEFLATE_LIBRARY deflate)
+if(ZU_CROSS_LIBDEFLATE_INCLUDE AND ZU_CROSS_LIBDEFLATE_LIBRARY)
+  add_library(zu_cross_libdeflate UNKNOWN IMPORTED)
+  set_target_properties(zu_cross_libdeflate PROPERTIES
+    IMPORTED_LOCATION ${ZU_CROSS_LIBDEFLATE_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${ZU_CROSS_LIBDEFLATE_INCLUDE})
+endif()
+set(_zu_targets zu_cross_libdeflate)
+_zu_cross_library(libdeflate "^libdeflate" TARGET zu_cross_libdeflate)
 # Never part of the core, listed so a stray include is caught here too.
 list(APPEND ZU_CROSS_MISSING_INCLUDES "^GLFW/" "^imgui" "^stb_" "^httplib")
 

@@ -28,63 +28,7 @@ struct InflateStream {
   InflateStream& operator=(const InflateStream&) = delete;
 };
 
-struct DeflateStream {
-  z_stream z{};
-  bool ready = false;
-  DeflateStream() { ready = deflateInit(&z, level) == Z_OK; }
-  ~DeflateStream() {
-    if (ready) deflateEnd(&z);
-  }
-  DeflateStream(const DeflateStream&) = delete;
-  DeflateStream& operator=(const DeflateStream&) = delete;
-};
-
-// Deflates into `out`; false when `limit` is set and the stream reaches it.
-Result<bool> deflate_into(ByteView content, Bytes& out, std::optional<std::uint64_t> limit) {
-  DeflateStream stream;
-  if (!stream.ready) return Error(zlib_message(stream.z, Z_MEM_ERROR));
-  // Room for the whole stream of typical content at once; it grows if needed.
-  out.resize(static_cast<std::size_t>(
-                 std::min<std::uint64_t>(deflateBound(&stream.z, 0) + content.size(), limit.value_or(UINT64_MAX))) +
-             64);
-  std::size_t consumed = 0;
-  std::size_t produced = 0;
-  for (;;) {
-    if (stream.z.avail_in == 0 && consumed < content.size()) {
-      const auto step = std::min(content.size() - consumed, max_step);
-      stream.z.next_in = const_cast<Bytef*>(content.data() + consumed);  // zlib never writes its input
-      stream.z.avail_in = static_cast<uInt>(step);
-      consumed += step;
-    }
-    if (produced == out.size()) out.resize(out.size() * 2);
-    const auto room = std::min(out.size() - produced, max_step);
-    stream.z.next_out = out.data() + produced;
-    stream.z.avail_out = static_cast<uInt>(room);
-    const int code = ::deflate(&stream.z, consumed == content.size() ? Z_FINISH : Z_NO_FLUSH);
-    if (code == Z_STREAM_ERROR) return Error(zlib_message(stream.z, code));
-    produced += room - stream.z.avail_out;
-    if (limit && produced >= *limit) return false;
-    if (code == Z_STREAM_END) {
-      out.resize(produced);
-      return true;
-    }
-  }
-}
-
 }  // namespace
-
-Result<Bytes> deflate(ByteView content) {
-  Bytes out;
-  ZU_TRY(deflate_into(content, out, std::nullopt));
-  return out;
-}
-
-Result<std::optional<Bytes>> deflate_if_shorter(ByteView content) {
-  Bytes out;
-  ZU_TRY_ASSIGN(const bool shorter, deflate_into(content, out, content.size()));
-  if (!shorter) return std::optional<Bytes>{};
-  return std::optional<Bytes>{std::move(out)};
-}
 
 Status inflate(const std::function<Result<ByteView>()>& next_input, const std::function<void(ByteView)>& sink) {
   InflateStream stream;
