@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "showcase/showcase_app.h"
+#include "app/launcher_view.h"
+#include "dev_shot/shot_request.h"
 #include "window/window_shell.h"
 #include "zu/build_config.h"
 
@@ -51,7 +52,7 @@ class Driver final : public zu::ui::WindowApp {
     if (inner_) inner_->frame(ctx);
     if (continuous_) ctx.repaint_after(0ms);
   }
-  void on_exit(const zu::ui::ExitInfo& /*info*/) override {}  // the showcase would save settings
+  void on_exit(const zu::ui::ExitInfo& /*info*/) override {}  // the launcher would save settings
 
  private:
   std::unique_ptr<zu::ui::WindowApp> inner_;
@@ -81,13 +82,16 @@ zu::ui::WindowOptions options() {
   return o;
 }
 
+// The launcher on its sample patching screen (the animated one), with no
+// network and nothing saved, as the screenshot mode shows it.
 zu::app::Launch launch() {
   zu::app::Launch l;
   l.config = zu::shipped_build_config(".");
+  l.shot = zu::dev_shot::ShotRequest{{}, "patching"};
   return l;
 }
 
-Medians measure_frames(bool showcase, int frames) {
+Medians measure_frames(bool launcher, int frames) {
   std::vector<double> cpu;
   std::vector<double> total;
   Counts counts;
@@ -101,8 +105,8 @@ Medians measure_frames(bool showcase, int frames) {
       options(),
       [&](zu::ui::FrameContext& ctx) -> zu::Result<std::unique_ptr<zu::ui::WindowApp>> {
         std::unique_ptr<zu::ui::WindowApp> inner;
-        if (showcase) {
-          auto made = zu::ui::showcase_factory()(launch(), ctx);
+        if (launcher) {
+          auto made = zu::ui::launcher_factory()(launch(), ctx);
           if (!made) return std::move(made).error();
           inner = std::move(made).value();
         }
@@ -127,7 +131,7 @@ Counts idle_frames(std::chrono::milliseconds span) {
   const auto status = zu::ui::run_window(
       options(),
       [&](zu::ui::FrameContext& ctx) -> zu::Result<std::unique_ptr<zu::ui::WindowApp>> {
-        auto made = zu::ui::showcase_factory()(launch(), ctx);
+        auto made = zu::ui::launcher_factory()(launch(), ctx);
         if (!made) return std::move(made).error();
         return std::unique_ptr<zu::ui::WindowApp>(
             std::make_unique<Driver>(std::move(made).value(), false, 1 << 30, span, counts));

@@ -4,7 +4,6 @@
 #include "dev_shot/picture_file.h"
 #include "dev_shot/shot_bookkeeping.h"
 #include "dev_shot/shot_request.h"
-#include "showcase/showcase_app.h"
 #include "support/temp_dir.h"
 
 namespace zu::dev_shot {
@@ -82,14 +81,6 @@ TEST(ShotRequest, ThePathSwitchesTheModeOnEvenWhenEmpty) {
     test::ScopedEnv state("ZUPATCHER_SHOT_STATE", "\xff\xfe");
     EXPECT_EQ(read_shot_request()->state, "idle");
   }
-}
-
-TEST(ShowcaseScreens, StateNamesAreMatchedExactly) {
-  using ui::ShowcaseScreen;
-  EXPECT_EQ(ui::showcase_screen_for("patching"), ShowcaseScreen::working);
-  EXPECT_EQ(ui::showcase_screen_for("Patching"), ShowcaseScreen::ready);
-  EXPECT_EQ(ui::showcase_screen_for("settings"), ShowcaseScreen::settings);
-  EXPECT_EQ(ui::showcase_screen_for(""), ShowcaseScreen::ready);
 }
 
 }  // namespace
