@@ -15,12 +15,6 @@
 namespace zu::test {
 namespace {
 
-std::string entry_text(const std::filesystem::path& archive, std::string_view name) {
-  auto bytes = read_entry(archive, name);
-  if (!bytes.ok()) return "<" + bytes.error().render() + ">";
-  return {bytes->begin(), bytes->end()};
-}
-
 struct HostileCase {
   const char* name;
   // Turns the installed publication into the hostile one (after publish(8)).

@@ -1,5 +1,6 @@
 #include "publication.h"
 
+#include "zu/grf.h"
 #include "zu/hash.h"
 #include "zu/state.h"
 
@@ -52,6 +53,12 @@ void Publication::publish(std::uint32_t version, bool signed_bundles) {
     server.serve("/patch/" + name, std::string(bytes->begin(), bytes->end()));
   }
   server.serve("/manifest.json", signed_text(manifest));
+}
+
+std::string entry_text(const std::filesystem::path& archive, std::string_view name) {
+  auto bytes = read_entry(archive, name);
+  if (!bytes.ok()) return "<" + bytes.error().render() + ">";
+  return {bytes->begin(), bytes->end()};
 }
 
 PatchContext Publication::context(bool repair) const {

@@ -54,6 +54,9 @@ class Publication {
   ScopedEnv tmpdir_;
 };
 
+// An archive entry's content as text, or the reader's error in angle brackets.
+std::string entry_text(const std::filesystem::path& archive, std::string_view name);
+
 // Records everything the runner reports.
 struct RecordingSink : ProgressSink {
   std::vector<std::string> logs;

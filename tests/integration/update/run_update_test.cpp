@@ -11,12 +11,6 @@
 namespace zu::test {
 namespace {
 
-std::string entry_text(const std::filesystem::path& archive, std::string_view name) {
-  auto bytes = read_entry(archive, name);
-  if (!bytes.ok()) return "<" + bytes.error().render() + ">";
-  return {bytes->begin(), bytes->end()};
-}
-
 class RunUpdate : public ::testing::Test {
  protected:
   void standard_client() {
