@@ -37,6 +37,7 @@
 // The trials kill the tool with a POSIX signal.
 #ifndef _WIN32
 
+#include <signal.h>
 #include <sys/stat.h>
 
 namespace zu::test {
@@ -339,6 +340,45 @@ TEST_F(CrashTrials, RepairAfterAKillAtAnyMomentRestoresThePublication) {
     print_row(std::to_string(index), std::to_string(moment.seed), at_text, phase, lock_left ? "left" : "-",
               archive_state, repair_text, result);
     std::fflush(stdout);
+  }
+}
+
+// Two moments the seeded trials do not reach: a kill inside an archive
+// rewrite of a repair, and a Ctrl-C inside an archive rewrite of an update.
+// An interrupt is a cancel: the rewrite finishes before the tool stops, so
+// the archive is whole at once; after one more repair both folders equal the
+// publication.
+TEST_F(CrashTrials, AKillDuringARepairAndAnInterruptDuringARewriteEndEqualToThePublication) {
+  install_old_release();
+  if (HasFatalFailure()) return;
+  const KillMoment in_first_rewrite{0, Seconds::zero(), "", Seconds(0.02), true};
+
+  struct Stop {
+    const char* what;
+    bool repair;
+    int signal_number;
+  };
+  for (const Stop stop :
+       {Stop{"SIGKILL during update --repair", true, SIGKILL}, Stop{"SIGINT during update", false, SIGINT}}) {
+    SCOPED_TRACE(stop.what);
+    reset_to_old_release();
+    const auto stopped =
+        run_tool(client_args("update", stop.repair), kill_rule(in_first_rewrite, archive_files()), stop.signal_number);
+    const std::string archive_state = describe_archive();
+    if (stop.signal_number == SIGINT) {
+      // Cancelled (130), or done when the signal came after the last download.
+      EXPECT_TRUE(stopped.exit_code == 130 || stopped.exit_code == 0) << stopped.output();
+      EXPECT_TRUE(archive_state.find(" 0 broken") != std::string::npos &&
+                  archive_state.find("unreadable") == std::string::npos)
+          << archive_state;
+      EXPECT_FALSE(fs::exists(pub_.game() / lock_file_name));
+    }
+    const auto repair = run_tool(client_args("update", true));
+    EXPECT_TRUE(repair.succeeded()) << repair.output();
+    EXPECT_EQ(differences(), std::vector<std::string>{});
+    print_row(stop.signal_number == SIGINT ? "int" : "kill", "-", "+0.020",
+              stopped.signalled ? phase_at_end(stopped.lines) : "ended before the signal", "-", archive_state,
+              repair.succeeded() ? "ok" : "FAILED", stop.what);
   }
 }
 

@@ -89,6 +89,10 @@ pid_t spawn(const std::vector<std::string>& args, int output) {
 }  // namespace
 
 ToolRun run_tool(const std::vector<std::string>& args, const KillRule& kill_rule) {
+  return run_tool(args, kill_rule, SIGKILL);
+}
+
+ToolRun run_tool(const std::vector<std::string>& args, const KillRule& kill_rule, int signal_number) {
   Pipe pipe;
   const auto start = Clock::now();
   const pid_t pid = spawn(args, pipe.write);
@@ -105,7 +109,7 @@ ToolRun run_tool(const std::vector<std::string>& args, const KillRule& kill_rule
     const int ready = ::poll(&pfd, 1, ask ? 1 : -1);
     if (ready < 0 && errno != EINTR) throw std::runtime_error(std::strerror(errno));
     if (ask && kill_rule(Clock::now() - start, run.lines)) {
-      ::kill(pid, SIGKILL);
+      ::kill(pid, signal_number);
       kill_sent = true;  // the pipe closes once the process is gone
     }
     if (ready <= 0) continue;
@@ -121,6 +125,7 @@ ToolRun run_tool(const std::vector<std::string>& args, const KillRule& kill_rule
   run.took = Clock::now() - start;
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   run.killed = kill_sent && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  run.signalled = kill_sent;
   return run;
 }
 

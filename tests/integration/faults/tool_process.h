@@ -21,6 +21,7 @@ struct OutputLine {
 struct ToolRun {
   std::optional<int> exit_code;  // empty when a signal ended the process
   bool killed = false;           // ended by our SIGKILL
+  bool signalled = false;        // the rule's signal was sent
   Seconds took{};
   std::vector<OutputLine> lines;
 
@@ -34,5 +35,9 @@ using KillRule = std::function<bool(Seconds, const std::vector<OutputLine>&)>;
 
 // Starts the tool with `args` in this process's environment and waits for it.
 ToolRun run_tool(const std::vector<std::string>& args, const KillRule& kill_rule = {});
+
+// The same, sending `signal_number` (SIGINT: a Ctrl-C) instead of SIGKILL
+// when the rule answers true; the tool may then finish its step and exit.
+ToolRun run_tool(const std::vector<std::string>& args, const KillRule& kill_rule, int signal_number);
 
 }  // namespace zu::test

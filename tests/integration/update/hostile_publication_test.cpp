@@ -19,8 +19,10 @@ struct HostileCase {
   const char* name;
   // Turns the installed publication into the hostile one (after publish(8)).
   std::function<void(Publication&)> spoil;
-  // The run's error, rendered, must contain this.
+  // The run's error, rendered, must contain this; null: the run succeeds and
+  // records version 8.
   const char* error;
+  bool repair = false;
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
@@ -36,6 +38,7 @@ class HostilePublication : public ::testing::TestWithParam<HostileCase> {
     pub.publish(7);
     const auto installed = run_update(pub.context(), sink);
     ASSERT_TRUE(installed.ok()) << installed.error().render();
+    write_file(pub.game() / "Cobalt.exe", "MZ-game");  // not published, but must never be touched
     state_before = read_file(pub.state_file());
 
     pub.files[0].content = "hola v8";
@@ -54,6 +57,22 @@ class HostilePublication : public ::testing::TestWithParam<HostileCase> {
     EXPECT_EQ(read_file(game / "bin" / "tool.dll"), "tool v7");
     EXPECT_EQ(read_file(pub.state_file()), state_before);
     EXPECT_FALSE(std::filesystem::exists(game / ".zupatcher.lock"));
+    // Nothing beside the published files: no archive named by a bundle, no
+    // file set aside.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(game)) names.push_back(e.path().filename().string());
+    EXPECT_THAT(names, ::testing::UnorderedElementsAre("data", "bin", "cobalt.grf", "Cobalt.exe"));
+  }
+
+  // Everything of version 8 is installed and recorded.
+  void expect_version_8() {
+    const auto& game = pub.game();
+    EXPECT_EQ(read_file(game / "data" / "readme.txt"), "hola v8");
+    EXPECT_EQ(entry_text(game / "cobalt.grf", "data/map/x.gat"), "map X v8");
+    auto state = load_state(pub.state_file());
+    ASSERT_TRUE(state.ok());
+    EXPECT_EQ(state->last_client_version, 8u);
+    EXPECT_EQ(state->file_hashes.at("data\\map\\x.gat"), pub.manifest.files[2].hash);
   }
 
   Publication pub;
@@ -61,15 +80,35 @@ class HostilePublication : public ::testing::TestWithParam<HostileCase> {
   std::string state_before;
 };
 
-// The maps bundle of version 8, as the publication serves it.
-std::string maps_bundle(const Publication& p, std::optional<SigningSeed> seed = test_seed()) {
-  const BundleSource source{"data/map/x.gat", BundleEntryKind::grf_entry, "", as_bytes(p.files[2].content)};
+std::string bundle_bytes(std::span<const BundleSource> sources, std::optional<SigningSeed> seed) {
   BundleWriteOptions options;
   options.zstd_level = 3;
   options.signing_seed = seed;
-  auto bytes = write_bundle(std::span(&source, 1), options);
+  auto bytes = write_bundle(sources, options);
   if (!bytes.ok()) throw std::runtime_error(bytes.error().render());
   return {bytes->begin(), bytes->end()};
+}
+
+// The maps bundle of version 8, as the publication serves it (or with the
+// map entry going to another archive).
+std::string maps_bundle(const Publication& p, std::optional<SigningSeed> seed = test_seed(),
+                        const std::string& archive = "") {
+  const BundleSource source{"data/map/x.gat", BundleEntryKind::grf_entry, archive, as_bytes(p.files[2].content)};
+  return bundle_bytes(std::span(&source, 1), seed);
+}
+
+// An unsigned maps bundle whose table vouches for the map entry alone while
+// its blob also holds 64 MiB of zeros: written with a second entry covering
+// them, then the table's entry count cut to one.
+std::string bomb_bundle(const Publication& p) {
+  const std::string zeros(std::size_t{64} << 20, '\0');
+  const BundleSource sources[] = {
+      {"data/map/x.gat", BundleEntryKind::grf_entry, "", as_bytes(p.files[2].content)},
+      {"data/zeros.bin", BundleEntryKind::loose_file, "", as_bytes(zeros)},
+  };
+  std::string bytes = bundle_bytes(sources, std::nullopt);
+  bytes[12] = 1;  // the entry count, little-endian
+  return bytes;
 }
 
 SigningSeed other_seed() {
@@ -112,6 +151,52 @@ const HostileCase hostile_cases[] = {
      "signature"},
     {"CorruptStateFile", [](Publication& p) { write_file(p.state_file(), "{\"last_client_version\": 7, "); },
      "parse state.json"},
+    // A bundle's entry goes where the manifest says, never where the bundle
+    // names: not into an archive named like a library of the game...
+    {"UnsignedEntryBoundForAnArchiveNamedLikeALibrary",
+     [](Publication& p) { p.server.serve("/patch/bundles/maps.zpk", maps_bundle(p, std::nullopt, "version.dll")); },
+     "bundle bundles/maps.zpk does not match the manifest for data/map/x.gat: the GRF archive differs"},
+    // ...nor, in a repair, into the game's executable, which would be set aside.
+    {"SignedEntryBoundForTheGameExecutableInARepair",
+     [](Publication& p) { p.server.serve("/patch/bundles/maps.zpk", maps_bundle(p, test_seed(), "Cobalt.exe")); },
+     "the GRF archive differs", true},
+    {"EntryOfTheWrongKind",
+     [](Publication& p) {
+       const BundleSource source{"data/map/x.gat", BundleEntryKind::loose_file, "", as_bytes(p.files[2].content)};
+       p.server.serve("/patch/bundles/maps.zpk", bundle_bytes(std::span(&source, 1), test_seed()));
+     },
+     "the kind differs"},
+    {"ReplayedOlderSignedBundle",
+     [](Publication& p) {
+       const std::string old = "map X";
+       const BundleSource source{"data/map/x.gat", BundleEntryKind::grf_entry, "", as_bytes(old)};
+       p.server.serve("/patch/bundles/maps.zpk", bundle_bytes(std::span(&source, 1), test_seed()));
+     },
+     "bundle bundles/maps.zpk does not match the manifest for data/map/x.gat: the digest differs"},
+    {"EmptySignedBundle",
+     [](Publication& p) { p.server.serve("/patch/bundles/maps.zpk", bundle_bytes({}, test_seed())); },
+     "1 pending file(s) not delivered, the first: data/map/x.gat"},
+    {"PendingFileWithNoBundleName",
+     [](Publication& p) {
+       p.manifest.files[2].bundle.reset();
+       p.server.serve("/manifest.json", signed_text(p.manifest));
+     },
+     "1 pending file(s) not delivered, the first: data/map/x.gat"},
+    {"DecompressionBomb", [](Publication& p) { p.server.serve("/patch/bundles/maps.zpk", bomb_bundle(p)); },
+     "unsigned bundle blob larger than the 8 bytes its entries hold"},
+    {"RollbackToAnOlderVersion", [](Publication& p) { p.publish(6); }, "anterior a la instalada (7)"},
+    {"RollbackInARepair", [](Publication& p) { p.publish(6); }, "no se vuelve a una versión anterior", true},
+    // A signed bundle may carry more than the manifest lists: applied.
+    {"SignedBundleWithAnUnlistedEntry",
+     [](Publication& p) {
+       const std::string extra = "extra";
+       const BundleSource sources[] = {
+           {"data/map/x.gat", BundleEntryKind::grf_entry, "", as_bytes(p.files[2].content)},
+           {"data/extra.txt", BundleEntryKind::loose_file, "", as_bytes(extra)},
+       };
+       p.server.serve("/patch/bundles/maps.zpk", bundle_bytes(sources, test_seed()));
+     },
+     nullptr},
 };
 
 TEST_P(HostilePublication, FailsClearlyAndLosesNothingThatWasCorrect) {
@@ -120,7 +205,13 @@ TEST_P(HostilePublication, FailsClearlyAndLosesNothingThatWasCorrect) {
   if (std::string_view(c.name) == "CorruptStateFile") state_before = read_file(pub.state_file());
 
   sink = {};
-  const auto status = run_update(pub.context(), sink);
+  const auto status = run_update(pub.context(c.repair), sink);
+  EXPECT_EQ(read_file(pub.game() / "Cobalt.exe"), "MZ-game");
+  if (c.error == nullptr) {
+    ASSERT_TRUE(status.ok()) << status.error().render();
+    expect_version_8();
+    return;
+  }
   ASSERT_FALSE(status.ok());
   EXPECT_NE(status.error().render().find(c.error), std::string::npos) << status.error().render();
   expect_nothing_lost();

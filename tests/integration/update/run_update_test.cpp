@@ -118,6 +118,53 @@ TEST_F(RunUpdate, RepairRebuildsAnArchiveThatCanNoLongerBeRead) {
   EXPECT_TRUE(std::filesystem::exists(pub.game() / "cobalt.grf.damaged"));
 }
 
+// Only an archive that cannot be parsed is set aside, and an earlier damaged
+// copy is kept: the next one takes a free name.
+TEST_F(RunUpdate, RepairSetsAsideOnlyUnparsableArchivesAndKeepsEarlierCopies) {
+  standard_client();
+  pub.publish(7);
+  ASSERT_TRUE(run().ok());
+  const auto archive = pub.game() / "cobalt.grf";
+  const auto damaged = [&](const char* suffix) { return std::filesystem::path(archive.string() + suffix); };
+
+  write_file(archive, "first damage, not an archive at all.................");
+  ASSERT_TRUE(run(true).ok());
+  write_file(archive, "second damage, not an archive either................");
+  ASSERT_TRUE(run(true).ok());
+  EXPECT_EQ(read_file(damaged(".damaged")), "first damage, not an archive at all.................");
+  EXPECT_EQ(read_file(damaged(".damaged.1")), "second damage, not an archive either................");
+  EXPECT_EQ(entry_text(archive, "data/sprite/a.spr"), "sprite A");
+
+  // A version this reader does not know is not damage: the repair fails on it
+  // and leaves it in place.
+  std::string bytes = read_file(archive);
+  bytes[32] = '\x77';  // the version field
+  write_file(archive, bytes);
+  write_file(pub.game() / "data" / "readme.txt", "HOLA");  // something to deliver into it
+  pub.add({"data/sprite/c.spr", "sprite C", FileTarget::grf, "cobalt.grf", "bundles/core.zpk"});
+  pub.publish(8);
+  const auto status = run(true);
+  ASSERT_FALSE(status.ok());
+  EXPECT_NE(status.error().render().find("unsupported GRF version"), std::string::npos) << status.error().render();
+  EXPECT_EQ(read_file(archive), bytes);
+  EXPECT_FALSE(std::filesystem::exists(damaged(".damaged.2")));
+}
+
+// An archive cannot hold an empty entry; an empty item bound for one counts
+// as present, so it is not delivered again on every start.
+TEST_F(RunUpdate, AnEmptyArchiveItemIsSettledAndStaysSettled) {
+  standard_client();
+  pub.add({"data/empty.txt", "", FileTarget::grf, "cobalt.grf", "bundles/core.zpk"});
+  pub.add({"data/empty_raw.txt", "", FileTarget::grf, std::nullopt, std::nullopt});
+  pub.publish(7);
+  ASSERT_TRUE(run().ok());
+  for (const bool repair : {false, true}) {
+    auto outcome = check_client(pub.context(repair));
+    ASSERT_TRUE(outcome.ok()) << outcome.error().render();
+    EXPECT_EQ(outcome->pending_count, 0u) << (repair ? "repair" : "update");
+  }
+}
+
 TEST_F(RunUpdate, AMissingRawNameFailsAfterTheBundlesWereApplied) {
   standard_client();
   pub.publish(7);

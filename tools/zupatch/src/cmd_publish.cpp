@@ -151,6 +151,20 @@ void run_publish(const PublishOptions& o) {
   fmt::print("{}: client {} with {} files, {} bundles ({} new or changed), {} raw files\n",
              path_to_utf8(out / "manifest.json"), m.client_version, m.files.size(), plan.bundles.size(), written,
              raw_count);
+  // The archive format has no room for an empty entry: say what becomes of them.
+  std::size_t empty_grf = 0;
+  const zu::ManifestFile* first_empty = nullptr;
+  for (const auto& f : m.files) {
+    if (f.target != zu::FileTarget::grf || f.size != 0) continue;
+    if (first_empty == nullptr) first_empty = &f;
+    ++empty_grf;
+  }
+  if (first_empty != nullptr) {
+    fmt::print(
+        "{} empty file(s) bound for a GRF archive, the first {}: an archive cannot hold an empty entry, so the "
+        "launcher counts them as present when their archive has no entry of that name\n",
+        empty_grf, first_empty->path);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -83,6 +84,37 @@ class Bundle {
 // "invalid compressed blob bounds", "zstd decompress: ...",
 // "entry {path} out of blob bounds", "hash mismatch for entry {path}".
 Result<Bundle> read_bundle(ByteView file, const std::optional<PublicKey>& key = std::nullopt);
+
+// What the table says of one entry, before any content is decoded. The
+// texts are views into the file being read.
+struct BundleTableEntry {
+  std::string_view path;
+  BundleEntryKind kind = BundleEntryKind::loose_file;
+  std::optional<std::string_view> grf_name;  // absent when the stored name is empty
+  std::uint64_t size = 0;
+  Digest digest{};
+};
+
+struct BundleReadOptions {
+  std::optional<PublicKey> key;
+  // Called once the signature (if any) and the table have been read and
+  // before the blob is decoded, with whether the signature was checked; an
+  // error ends the read with that error.
+  std::function<Status(std::span<const BundleTableEntry>, bool signature_checked)> vet_table;
+  // For a bundle whose signature was not checked: decoding stops with an
+  // error as soon as the blob passes the sum of its entries' sizes, the most
+  // that a table whose entries were vouched for can need.
+  bool cap_unsigned_blob = false;
+  // Asked between decoded pieces of the blob; false ends the read with an
+  // error of kind `cancelled`.
+  std::function<bool()> keep_going;
+};
+
+// read_bundle() with a table check before decoding, a cap on what an
+// unsigned bundle may decode and cancellation while decoding. Further
+// errors: the vetting's, "unsigned bundle blob larger than the {n} bytes its
+// entries hold", "bundle reading cancelled" (kind `cancelled`).
+Result<Bundle> read_bundle(ByteView file, const BundleReadOptions& options);
 
 // One entry to write. The content is only borrowed during write_bundle.
 struct BundleSource {

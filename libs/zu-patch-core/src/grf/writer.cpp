@@ -7,6 +7,7 @@
 #include "grf/zlib_codec.h"
 #include "zu/grf.h"
 #include "zu/log.h"
+#include "zu/platform/utf8_path.h"
 
 namespace zu {
 namespace {
@@ -24,14 +25,26 @@ GrfFrame build_frame(const GrfArchive& archive, const grf_layout::Layout& layout
 }
 
 // Opens `path` for an in-place rewrite when it is the very file the archive
-// reads its entries from (by identity, not by name).
-platform::File open_if_source(const GrfArchive& archive, const std::filesystem::path& path) {
-  if (!archive.source) return {};
+// reads its entries from (by identity, not by name); an unopened File when it
+// is another file or none. When that cannot be told, the rewrite fails:
+// truncating `path` could destroy the bytes it is about to copy.
+Result<platform::File> open_if_source(const GrfArchive& archive, const std::filesystem::path& path) {
+  if (!archive.source) return platform::File{};
   std::error_code ec;
   auto file = platform::File::open(path, platform::OpenMode::read_write, ec);
-  if (ec) return {};
+  const auto unknown = [&path](const std::error_code& cause) {
+    return Error(cause.message())
+        .context(fmt::format("cannot tell whether {} is the archive being rewritten", platform::path_to_utf8(path)));
+  };
+  if (ec) {
+    std::error_code exists_ec;
+    const bool exists = std::filesystem::exists(path, exists_ec);
+    if (!exists_ec && !exists) return platform::File{};  // a new file cannot be the source
+    return unknown(ec);
+  }
   bool same = false;
-  if (platform::same_file(file, archive.source->file, same) || !same) return {};
+  if (auto same_ec = platform::same_file(file, archive.source->file, same)) return unknown(same_ec);
+  if (!same) return platform::File{};
   return file;
 }
 
@@ -75,8 +88,12 @@ Status write_archive(const GrfArchive& archive, const std::filesystem::path& pat
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return file_error(ec);
   }
-  if (auto same = open_if_source(archive, path); same.is_open()) {
+  // Both ways flush the archive before returning, so that an atomic rename
+  // or a recorded state never names content that a power cut could lose.
+  ZU_TRY_ASSIGN(auto same, open_if_source(archive, path));
+  if (same.is_open()) {
     ZU_TRY(rewrite_in_place(archive, layout, frame, same, atomic_temp_path(path)));
+    if (auto ec = same.flush()) return file_error(ec);
     if (auto ec = same.close()) return file_error(ec);
     return ok();
   }
@@ -84,6 +101,7 @@ Status write_archive(const GrfArchive& archive, const std::filesystem::path& pat
   auto out = platform::File::open(path, platform::OpenMode::write_truncate, ec);
   if (ec) return file_error(ec);
   ZU_TRY(write_fresh(archive, layout, frame, out));
+  if (auto flush_ec = out.flush()) return file_error(flush_ec);
   if (auto close_ec = out.close()) return file_error(close_ec);
   return ok();
 }

@@ -70,9 +70,14 @@ bool content_matches(const ManifestFile& file, const LoosePath& loose, ArchiveCa
   const auto want = parse_hash_hex(file.hash);
   if (!want.ok()) return false;
   if (file.target == FileTarget::grf) {
+    // An archive cannot hold an empty entry (its record is skipped when read),
+    // so an empty item is present when no entry of that name holds content.
+    const bool empty_item = *want == blake3(ByteView{});
     const GrfArchive* archive = archives.get(file.target_grf);
-    if (archive == nullptr) return false;
-    const auto digest = hash_entry(*archive, grf_entry_name(file.path));  // streamed, like loose files
+    if (archive == nullptr) return empty_item;
+    const std::string name = grf_entry_name(file.path);
+    if (empty_item && find_entry(*archive, name) == nullptr) return true;
+    const auto digest = hash_entry(*archive, name);  // streamed, like loose files
     return digest.ok() && *digest == *want;
   }
   if (!loose) return false;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "zu/grf.h"
 #include "zu/log.h"
 #include "zu/platform/file.h"
@@ -9,17 +11,47 @@
 
 namespace zu {
 
+namespace {
+
+// Failures that say nothing about the archive's bytes: the file could not be
+// read, or it is a version this reader does not know. Such an archive is left
+// where it is and the rewrite fails with that error.
+bool parse_failure(const Error& error) {
+  const std::string& outer = error.message();
+  return !outer.starts_with("read GRF ") && !outer.starts_with("unsupported GRF version");
+}
+
+// "<name>.damaged", or "<name>.damaged.<n>" with the first n not taken: an
+// earlier copy is evidence too and is never overwritten.
+std::optional<std::filesystem::path> free_damaged_name(const std::filesystem::path& archive) {
+  for (int n = 0; n < 1000; ++n) {
+    auto name = archive;
+    name += n == 0 ? std::string(".damaged") : fmt::format(".damaged.{}", n);
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(name, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return name;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Status set_aside_damaged_archive(const std::filesystem::path& archive) {
   std::error_code ec;
   if (!std::filesystem::exists(archive, ec)) return ok();
-  if (open_archive(archive).ok()) return ok();
-  auto damaged = archive;
-  damaged += ".damaged";
-  if (auto rename_ec = platform::replace_file(archive, damaged)) {
-    return Error(rename_ec.message()).context(fmt::format("set aside damaged archive {}", platform::path_to_utf8(archive)));
+  const auto opened = open_archive(archive);
+  if (opened.ok() || !parse_failure(opened.error())) return ok();
+  const auto damaged = free_damaged_name(archive);
+  if (!damaged) {
+    return Error("no free name for the damaged copy")
+        .context(fmt::format("set aside damaged archive {}", platform::path_to_utf8(archive)));
+  }
+  if (auto rename_ec = platform::replace_file(archive, *damaged)) {
+    return Error(rename_ec.message())
+        .context(fmt::format("set aside damaged archive {}", platform::path_to_utf8(archive)));
   }
   log::get("zu_patch_core::patch_runner")
-      ->warn("archivo GRF dañado apartado como {}", platform::path_to_utf8(damaged));
+      ->warn("archivo GRF dañado apartado como {}", platform::path_to_utf8(*damaged));
   return ok();
 }
 

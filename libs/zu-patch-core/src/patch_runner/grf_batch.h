@@ -43,7 +43,9 @@ class GrfBatch {
 };
 
 // In a repair, an archive that exists but can no longer be parsed is moved
-// aside as "<name>.damaged" so a new one can receive the delivered entries.
+// aside as "<name>.damaged" (or "<name>.damaged.<n>" when that is taken) so a
+// new one can receive the delivered entries. An archive that cannot be read
+// or has an unknown version stays where it is.
 Status set_aside_damaged_archive(const std::filesystem::path& archive);
 
 }  // namespace zu

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "delivery_rules.h"
 #include "grf_batch.h"
 #include "zu/bundle.h"
 #include "zu/check.h"
@@ -52,23 +53,6 @@ Result<std::filesystem::path> work_path(const std::filesystem::path& work, std::
   return path;
 }
 
-// An unsigned bundle is trusted only as far as the signed manifest vouches
-// for it: every entry must be a manifest file with the same path and hash.
-Status check_vouched(const Bundle& bundle, const Manifest& manifest, std::string_view bundle_name) {
-  std::map<std::string, Digest> published;
-  for (const auto& file : manifest.files) {
-    if (auto digest = parse_hash_hex(file.hash); digest.ok()) published.emplace(state_key(file.path), *digest);
-  }
-  for (const auto& entry : bundle.entries()) {
-    const auto it = published.find(state_key(entry.path));
-    if (it == published.end() || it->second != entry.digest) {
-      return Error(
-          fmt::format("unsigned bundle {} holds {}, which the manifest does not vouch for", bundle_name, entry.path));
-    }
-  }
-  return ok();
-}
-
 class Runner {
  public:
   Runner(const PatchContext& context, ProgressSink& sink, HttpClient& client)
@@ -83,6 +67,7 @@ class Runner {
   Status download(std::string_view url, const std::filesystem::path& local);
   Status apply(std::string_view path, ItemTarget target, const std::optional<std::string>& grf_name, ByteView content,
                std::optional<Bytes> owned = std::nullopt);
+  Status apply_entry(const BundleEntry& entry);
 
   const PatchContext& context_;
   ProgressSink& sink_;
@@ -90,6 +75,9 @@ class Runner {
   GrfBatch batch_;
   std::filesystem::path work_;
   PublicKey key_{};
+  PublishedFiles published_;
+  // State keys of the files delivered with the manifest's digest.
+  std::set<std::string> settled_;
 };
 
 Status Runner::run() {
@@ -99,6 +87,7 @@ Status Runner::run() {
   sink_.log(fmt::format("Manifiesto v{} ({} archivos)", manifest.client_version, manifest.files.size()));
   const auto state_file = state_path(context_.server_id);
   ZU_TRY_ASSIGN(LocalState state, load_state(state_file));
+  ZU_TRY(refuse_rollback(manifest.client_version, state.last_client_version));
   const auto pending = plan_updates(context_, manifest.files, state);
 
   if (pending.empty()) {
@@ -127,6 +116,8 @@ Status Runner::deliver(const Manifest& manifest, const std::vector<PendingFile>&
   std::filesystem::create_directories(work_, ec);
   if (ec) return Error(ec.message());
 
+  published_ = index_published(manifest);
+
   std::vector<std::string> bundles;
   std::set<std::string> seen;
   std::uint64_t raw_count = 0;
@@ -146,7 +137,10 @@ Status Runner::deliver(const Manifest& manifest, const std::vector<PendingFile>&
       return status;
     }
   }
-  return batch_.flush();
+  ZU_TRY(batch_.flush());
+  // A bundle that lacks a pending file, a file with no bundle name, an empty
+  // bundle: what was not delivered must not be recorded as installed.
+  return require_settled(pending, settled_);
 }
 
 Status Runner::download(std::string_view url, const std::filesystem::path& local) {
@@ -164,22 +158,47 @@ Status Runner::deliver_bundle(const Manifest& manifest, const std::string& name,
   ZU_TRY(download(url, local));
   auto bytes = read_whole_file(local);
   if (!bytes.ok()) return std::move(bytes).error().context(fmt::format("read {}", platform::path_to_utf8(local)));
-  ZU_TRY_ASSIGN(const Bundle bundle, read_bundle(*bytes, key_));
-  if (!bundle.signature_checked()) ZU_TRY(check_vouched(bundle, manifest, name));
+  // The table is held to the manifest before a byte of content is decoded,
+  // and an unsigned blob may not decode past what its vouched entries hold.
+  BundleReadOptions options;
+  options.key = key_;
+  options.vet_table = [&](std::span<const BundleTableEntry> table, bool signature_checked) {
+    return vet_bundle_table(context_, published_, name, table, signature_checked);
+  };
+  options.cap_unsigned_blob = true;
+  const std::uint64_t size = bytes->size();
+  options.keep_going = [this, size] { return sink_.bytes(size, size); };
+  auto read = read_bundle(*bytes, options);
+  if (!read.ok()) return read.error().cancelled() ? download_cancelled() : std::move(read).error();
+  const Bundle bundle = std::move(read).value();
 
   const auto entries = bundle.entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const auto& entry = entries[i];
-    sink_.entry(i + 1, entries.size(), entry.path);
-    const auto target = entry.kind == BundleEntryKind::loose_file ? ItemTarget::loose_file : ItemTarget::grf_entry;
-    std::optional<std::string> grf_name;
-    if (entry.grf_name) grf_name = std::string(*entry.grf_name);
-    if (auto status = apply(entry.path, target, grf_name, entry.content); !status.ok()) {
+    sink_.entry(i + 1, entries.size(), entries[i].path);
+    if (auto status = apply_entry(entries[i]); !status.ok()) {
       (void)batch_.flush();
       return status;
     }
   }
   return batch_.flush();  // the views into this bundle end here
+}
+
+// A listed entry goes where the manifest says (its vetting checked that the
+// bundle agrees) and settles that file; an unlisted one, from a signed
+// bundle, goes where the bundle says.
+Status Runner::apply_entry(const BundleEntry& entry) {
+  const auto listed = published_.find(state_key(entry.path));
+  if (listed == published_.end()) {
+    const auto target = entry.kind == BundleEntryKind::loose_file ? ItemTarget::loose_file : ItemTarget::grf_entry;
+    std::optional<std::string> grf_name;
+    if (entry.grf_name) grf_name = std::string(*entry.grf_name);
+    return apply(entry.path, target, grf_name, entry.content);
+  }
+  const ManifestFile& file = *listed->second;
+  const auto target = file.target == FileTarget::grf ? ItemTarget::grf_entry : ItemTarget::loose_file;
+  ZU_TRY(apply(entry.path, target, file.target_grf, entry.content));
+  settled_.insert(listed->first);
+  return ok();
 }
 
 Status Runner::deliver_raw(const Manifest& manifest, const PendingFile& file, std::uint64_t index,
@@ -195,6 +214,7 @@ Status Runner::deliver_raw(const Manifest& manifest, const PendingFile& file, st
   const auto target = file.target == FileTarget::grf ? ItemTarget::grf_entry : ItemTarget::loose_file;
   const ByteView view = content;
   ZU_TRY(apply(file.path, target, file.target_grf, view, std::move(content)));
+  settled_.insert(state_key(file.path));
   if (batch_.held_bytes() >= raw_batch_limit) ZU_TRY(batch_.flush());
   return ok();
 }
@@ -234,6 +254,9 @@ Status apply_item(const PatchContext& context, std::string_view path, ItemTarget
     auto out = platform::File::open(temp, platform::OpenMode::write_truncate, ec);
     if (ec) return Error(ec.message());
     if (auto write_ec = out.write_all(std::as_bytes(content))) return Error(write_ec.message());
+    // On stable storage before the rename installs it: the state recorded
+    // after the run must never name content that a power cut could lose.
+    if (auto flush_ec = out.flush()) return Error(flush_ec.message());
     if (auto close_ec = out.close()) return Error(close_ec.message());
   }
   if (auto rename_ec = platform::replace_file(temp, file)) return Error(rename_ec.message()).context("commit file");

@@ -1,5 +1,6 @@
 #include "zupatch/blob_decompressor.h"
 
+#include <fmt/format.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -18,6 +19,9 @@ struct DCtxDeleter {
 // blob can never decompress to more than this. Declared frame sizes beyond it
 // are lies, and are not trusted with an allocation.
 constexpr std::uint64_t max_expansion = 32768;
+
+// The most one decoder call writes into the kept bytes.
+constexpr std::size_t piece = std::size_t{8} << 20;
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -79,6 +83,10 @@ class KeptBuffer {
 }  // namespace
 
 Result<DecompressedBlob> decompress_blob(ByteView blob, std::uint64_t keep) {
+  return decompress_blob(blob, keep, DecodeLimits{});
+}
+
+Result<DecompressedBlob> decompress_blob(ByteView blob, std::uint64_t keep, const DecodeLimits& limits) {
   DecompressedBlob result;
   if (blob.empty()) return result;  // no frames: an empty blob
 
@@ -104,12 +112,19 @@ Result<DecompressedBlob> decompress_blob(ByteView blob, std::uint64_t keep) {
     }
     const bool keeping = kept < buffer.capacity();
     if (!keeping && discard.empty()) discard.resize(ZSTD_DStreamOutSize());
-    ZSTD_outBuffer out = keeping ? ZSTD_outBuffer{buffer.data() + kept, buffer.capacity() - kept, 0}
+    // Pieces of bounded length, so that a limit or a cancel is noticed soon.
+    ZSTD_outBuffer out = keeping ? ZSTD_outBuffer{buffer.data() + kept, std::min(buffer.capacity() - kept, piece), 0}
                                  : ZSTD_outBuffer{discard.data(), discard.size(), 0};
     hint = ZSTD_decompressStream(dctx.get(), &out, &in);
     if (ZSTD_isError(hint)) return decoder_error(ZSTD_getErrorName(hint));
     total += out.pos;
     if (keeping) kept += out.pos;
+    if (total > limits.max_total) {
+      return Error(fmt::format("unsigned bundle blob larger than the {} bytes its entries hold", limits.max_total));
+    }
+    if (limits.keep_going != nullptr && *limits.keep_going && !(*limits.keep_going)()) {
+      return Error("bundle reading cancelled", ErrorKind::cancelled);
+    }
     // Done when all input is consumed and the decoder holds nothing more:
     // either the last frame is complete, or the output had room to spare.
     if (in.pos == in.size && (hint == 0 || out.pos < out.size)) break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "zu/error.h"
 #include "zu/hash.h"
@@ -24,5 +25,18 @@ struct DecompressedBlob {
 // Errors: "zstd decompress" over the decoder's message ("incomplete frame"
 // for a cut frame).
 Result<DecompressedBlob> decompress_blob(ByteView blob, std::uint64_t keep);
+
+struct DecodeLimits {
+  // Decoding stops with an error as soon as the blob passes this length.
+  std::uint64_t max_total = UINT64_MAX;
+  // Asked after every decoded piece (at most `piece` bytes); false stops
+  // decoding with an error of kind `cancelled`.
+  const std::function<bool()>* keep_going = nullptr;
+};
+
+// decompress_blob() within limits. Further errors: "unsigned bundle blob
+// larger than the {max_total} bytes its entries hold", "bundle reading
+// cancelled" (kind `cancelled`).
+Result<DecompressedBlob> decompress_blob(ByteView blob, std::uint64_t keep, const DecodeLimits& limits);
 
 }  // namespace zu

@@ -67,9 +67,38 @@ Status check_entries(ByteView file, const std::vector<TableEntry>& table, const 
   return ok();
 }
 
+// The table as the vetting sees it.
+std::vector<BundleTableEntry> table_view(ByteView file, const std::vector<TableEntry>& table) {
+  std::vector<BundleTableEntry> view;
+  view.reserve(table.size());
+  for (const auto& e : table) {
+    BundleTableEntry entry;
+    entry.path = e.path(file);
+    entry.kind = e.kind == 0 ? BundleEntryKind::loose_file : BundleEntryKind::grf_entry;
+    if (e.grf_name_length > 0) entry.grf_name = e.grf_name(file);
+    entry.size = e.size;
+    entry.digest = e.digest;
+    view.push_back(entry);
+  }
+  return view;
+}
+
+std::uint64_t sum_of_sizes(const std::vector<TableEntry>& table) {
+  std::uint64_t sum = 0;
+  for (const auto& e : table) sum = e.size > UINT64_MAX - sum ? UINT64_MAX : sum + e.size;
+  return sum;
+}
+
 }  // namespace
 
 Result<Bundle> read_bundle(ByteView file, const std::optional<PublicKey>& key) {
+  BundleReadOptions options;
+  options.key = key;
+  return read_bundle(file, options);
+}
+
+Result<Bundle> read_bundle(ByteView file, const BundleReadOptions& options) {
+  const auto& key = options.key;
   if (file.size() < header_size) return Error("zupatch file too small");
   if (!std::equal(magic.begin(), magic.end(), file.begin())) return Error("invalid zupatch magic");
   const Header header = parse_header(file);
@@ -82,10 +111,16 @@ Result<Bundle> read_bundle(ByteView file, const std::optional<PublicKey>& key) {
   if (header.blob_length > data_len - header.table_end) return Error("invalid compressed blob bounds");
   const ByteView compressed =
       file.subspan(static_cast<std::size_t>(header.table_end), static_cast<std::size_t>(header.blob_length));
-  ZU_TRY_ASSIGN(DecompressedBlob blob, decompress_blob(compressed, furthest_end(table)));
+  const bool signature_checked = (header.flags & signed_flag) != 0 && key.has_value();
+  if (options.vet_table) ZU_TRY(options.vet_table(table_view(file, table), signature_checked));
+
+  DecodeLimits limits;
+  if (options.cap_unsigned_blob && !signature_checked) limits.max_total = sum_of_sizes(table);
+  limits.keep_going = &options.keep_going;
+  const std::uint64_t keep = std::min(furthest_end(table), limits.max_total);
+  ZU_TRY_ASSIGN(DecompressedBlob blob, decompress_blob(compressed, keep, limits));
   ZU_TRY(check_entries(file, table, blob));
 
-  const bool signature_checked = (header.flags & signed_flag) != 0 && key.has_value();
   return BundleBuilder::build(file, table, std::move(blob), signature_checked);
 }
 

@@ -1,0 +1,73 @@
+#include "delivery_rules.h"
+
+#include <fmt/format.h>
+
+#include "zu/check.h"
+#include "zu/hash.h"
+
+namespace zu {
+namespace {
+
+// What differs between an entry and its manifest file, or nullptr.
+const char* mismatch(const PatchContext& context, const BundleTableEntry& entry, const ManifestFile& file) {
+  const auto digest = parse_hash_hex(file.hash);
+  if (!digest.ok() || *digest != entry.digest) return "digest";
+  if (entry.size != file.size) return "size";
+  const bool grf = entry.kind == BundleEntryKind::grf_entry;
+  if (grf != (file.target == FileTarget::grf)) return "kind";
+  if (grf) {
+    std::optional<std::string> entry_archive;
+    if (entry.grf_name) entry_archive = std::string(*entry.grf_name);
+    const auto named = grf_archive_path(context, entry_archive);
+    const auto published = grf_archive_path(context, file.target_grf);
+    if (!named.ok() || !published.ok() || *named != *published) return "GRF archive";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+PublishedFiles index_published(const Manifest& manifest) {
+  PublishedFiles published;
+  for (const auto& file : manifest.files) published.emplace(state_key(file.path), &file);
+  return published;
+}
+
+Status vet_bundle_table(const PatchContext& context, const PublishedFiles& published, std::string_view bundle_name,
+                        std::span<const BundleTableEntry> table, bool signature_checked) {
+  for (const auto& entry : table) {
+    const auto it = published.find(state_key(entry.path));
+    if (it == published.end()) {
+      if (signature_checked) continue;
+      return Error(
+          fmt::format("unsigned bundle {} holds {}, which the manifest does not vouch for", bundle_name, entry.path));
+    }
+    if (const char* what = mismatch(context, entry, *it->second)) {
+      return Error(
+          fmt::format("bundle {} does not match the manifest for {}: the {} differs", bundle_name, entry.path, what));
+    }
+  }
+  return ok();
+}
+
+Status refuse_rollback(std::uint32_t manifest_version, std::uint32_t installed_version) {
+  if (manifest_version >= installed_version) return ok();
+  return Error(fmt::format(
+      "El servidor publica la versión {} del cliente, anterior a la instalada ({}): no se vuelve a una versión "
+      "anterior.",
+      manifest_version, installed_version));
+}
+
+Status require_settled(std::span<const ManifestFile> pending, const std::set<std::string>& settled) {
+  const ManifestFile* first = nullptr;
+  std::size_t count = 0;
+  for (const auto& file : pending) {
+    if (settled.contains(state_key(file.path))) continue;
+    if (first == nullptr) first = &file;
+    ++count;
+  }
+  if (first == nullptr) return ok();
+  return Error(fmt::format("{} pending file(s) not delivered, the first: {}", count, first->path));
+}
+
+}  // namespace zu
