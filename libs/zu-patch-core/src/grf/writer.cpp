@@ -32,18 +32,17 @@ Result<platform::File> open_if_source(const GrfArchive& archive, const std::file
   if (!archive.source) return platform::File{};
   std::error_code ec;
   auto file = platform::File::open(path, platform::OpenMode::read_write, ec);
-  const auto unknown = [&path](const std::error_code& cause) {
-    return Error(cause.message())
-        .context(fmt::format("cannot tell whether {} is the archive being rewritten", platform::path_to_utf8(path)));
-  };
   if (ec) {
     std::error_code exists_ec;
     const bool exists = std::filesystem::exists(path, exists_ec);
     if (!exists_ec && !exists) return platform::File{};  // a new file cannot be the source
-    return unknown(ec);
+    return Error(ec.message());                          // the file system's error, as writing it would give
   }
   bool same = false;
-  if (auto same_ec = platform::same_file(file, archive.source->file, same)) return unknown(same_ec);
+  if (auto same_ec = platform::same_file(file, archive.source->file, same)) {
+    return Error(same_ec.message())
+        .context(fmt::format("cannot tell whether {} is the archive being rewritten", platform::path_to_utf8(path)));
+  }
   if (!same) return platform::File{};
   return file;
 }
