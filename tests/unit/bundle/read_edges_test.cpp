@@ -111,6 +111,42 @@ TEST(ReadBundleEdges, BlobInflatingFarBeyondItsEntriesIsDecodedAndDropped) {
   EXPECT_EQ(text_of(bundle->entries()[0].content), std::string(16, 'z'));
 }
 
+TEST(ReadBundleEdges, TheTableIsVettedBeforeDecodingAndAnUnsignedBlobStopsAtItsEntries) {
+  // The same 64 MiB of blob behind one 16-byte entry.
+  CraftedBundle c;
+  c.entries = {entry_for("a", std::string(16, 'z'))};
+  c.blob = rle_frame('z', 512, 128 * 1024, std::nullopt);
+  const auto file = c.build();
+  int pieces = 0;
+  BundleReadOptions options;
+  options.keep_going = [&pieces] { return ++pieces > 0; };
+
+  options.vet_table = [](std::span<const BundleTableEntry> table, bool signature_checked) -> Status {
+    EXPECT_FALSE(signature_checked);
+    EXPECT_EQ(table.size(), 1u);
+    EXPECT_EQ(table[0].path, "a");
+    EXPECT_EQ(table[0].size, 16u);
+    return Error("refused");
+  };
+  auto vetted = read_bundle(file, options);
+  ASSERT_FALSE(vetted.ok());
+  EXPECT_EQ(vetted.error().render(), "refused");
+  EXPECT_EQ(pieces, 0);  // nothing was decoded
+
+  options.vet_table = nullptr;
+  options.cap_unsigned_blob = true;
+  auto capped = read_bundle(file, options);
+  ASSERT_FALSE(capped.ok());
+  EXPECT_EQ(capped.error().render(), "unsigned bundle blob larger than the 16 bytes its entries hold");
+  EXPECT_LE(pieces, 1);  // stopped at the first piece past the promise
+
+  options.cap_unsigned_blob = false;
+  options.keep_going = [] { return false; };
+  auto cancelled = read_bundle(file, options);
+  ASSERT_FALSE(cancelled.ok());
+  EXPECT_TRUE(cancelled.error().cancelled());
+}
+
 TEST(ReadBundleEdges, FramesWithoutDeclaredSizesGrowTheBlobAsTheyDecode) {
   // 5 MiB in two frames that do not say how large they are: the kept bytes
   // grow several times while the frames decode.
