@@ -82,6 +82,7 @@ class PublishCli : public ::testing::Test {
       write_file(dir_ / "client/grf/a/tex" / ("t" + std::to_string(i) + ".bmp"), std::string(200 + i, 'a'));
       write_file(dir_ / "client/grf/b/map" / ("m" + std::to_string(i) + ".rsw"), std::string(300 + i, 'b'));
     }
+    write_file(dir_ / "client/grf/a/tex/empty.bmp", "");  // an archive cannot hold it
     write_file(dir_ / "client/video/intro.bik", std::string(5000, 'v'));
     write_file(dir_ / "client/game.exe", "#!/bin/sh\n");
     write_file(dir_ / "client/savedata/local.dat", "mine");
@@ -188,6 +189,7 @@ TEST_F(PublishCli, PublishServeUpdateThenARepublishDeliversOnlyWhatChanged) {
   write_release(base_, 1);
   const auto first = zupatch("publish client --release release.json --key k.key --out site");
   ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_THAT(first.out, HasSubstr("1 empty file(s) bound for a GRF archive, the first data/tex/empty.bmp"));
   EXPECT_EQ(zupatch("manifest verify site/manifest.json --pubkey " + pubkey_).out, "ok\n");
   EXPECT_TRUE(fs::exists(dir_ / "site/bundles")) << first.out;
   const std::set<std::string> v1 = published_bundles();
