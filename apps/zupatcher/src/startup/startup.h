@@ -3,7 +3,6 @@
 // window with its event loop.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,9 +33,5 @@ Status run(const AppFactory& factory);
 // application's log target, the same text in the error box. Returns the exit
 // status, 1.
 int report_fatal_error(const Error& error);
-
-// Deletes "<executable>.exe.old" left by a previous self-update when it is a
-// file (not a folder); every error is ignored.
-void remove_self_update_leftover(const std::filesystem::path& executable);
 
 }  // namespace zu::app
