@@ -179,13 +179,14 @@ TEST(LauncherClicks, ActionButtonsFollowThePhaseTable) {
       {Phase::working(false), false, "repair_button", nothing},
       {Phase{PhaseKind::self_updating}, false, "repair_button", nothing},
       {Phase{PhaseKind::ready}, false, "exit_button", closes_window()},
-      {Phase::working(false), false, "exit_button", closes_window()},
+      {Phase::working(false), false, "exit_button", sets_cancel()},  // closes when the worker returns
       {Phase{PhaseKind::ready}, false, "play_button", starts_game()},
       {Phase{PhaseKind::failed}, false, "play_button", nothing},
       {Phase::working(false), false, "play_button", nothing},
       {Phase{PhaseKind::failed}, false, "details_link", opens(ModalKind::log_details)},
       {Phase{PhaseKind::cancelled}, false, "details_link", opens(ModalKind::log_details)},
       {Phase{PhaseKind::ready}, false, "close_button", closes_window()},
+      {Phase::working(true), false, "close_button", sets_cancel()},
   };
   for (const auto& c : cases) {
     LauncherFixture f;

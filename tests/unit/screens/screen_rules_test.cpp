@@ -152,6 +152,17 @@ TEST_F(ScreenRulesTest, WorkingWithoutAFileYetPreparesTheDownload) {
   EXPECT_EQ(progress_row(state).fraction, 0.0);
 }
 
+TEST_F(ScreenRulesTest, ClosingDuringAnUpdateShowsThatItIsStopping) {
+  state.start_update(false);
+  ASSERT_FALSE(state.ask_to_close());
+  EXPECT_EQ(status_tone(state.phase), StatusTone::working);
+  EXPECT_EQ(status_texts(state).title, "Cerrando…");
+  EXPECT_EQ(status_texts(state).detail, "Terminando el archivo en curso antes de salir");
+  const SecondButton second = second_button(state.phase, state.cancel_requested->load());
+  EXPECT_EQ(second.label, TextKey::cancelling_label);
+  EXPECT_FALSE(second.enabled);
+}
+
 TEST_F(ScreenRulesTest, TaskbarTargetsByPhase) {
   state.phase = Phase{PhaseKind::ready};
   EXPECT_EQ(taskbar_target(state), (TaskbarTarget{TaskbarState::none, 0}));

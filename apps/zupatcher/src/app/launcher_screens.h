@@ -75,6 +75,8 @@ class LauncherScreens final : public LauncherApp {
 
   void frame(FrameContext& ctx) override;
 
+  bool may_close() override { return state_->ask_to_close(); }
+
   void on_exit(const ExitInfo& info) override;
 
  private:

@@ -155,7 +155,7 @@ void LauncherScreens::title_bar(FrameContext& ctx, const UiEnv& env, const Rect&
     ImGui::SameLine();
     const Response close = title_bar_button(env, TitleBarKind::close);
     if (close.hovered) ImGui::SetTooltip("%s", t(TextKey::close_label).c_str());
-    if (close.clicked) ctx.request_close();
+    if (close.clicked && state_->ask_to_close()) ctx.request_close();
     note("close_button", close.rect, w);
     ImGui::PopStyleVar();
   }

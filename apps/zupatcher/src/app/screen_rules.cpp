@@ -70,6 +70,7 @@ StatusTexts status_texts(const AppState& s) {
       if (s.offline) return {t(TextKey::offline_title), t(TextKey::offline_detail)};
       return {t(TextKey::ready_title), ready_detail(lang, s.client_version)};
     case PhaseKind::working: {
+      if (s.closing) return {t(TextKey::closing_title), t(TextKey::closing_detail)};
       std::string line = s.item_label.empty() ? t(TextKey::preparing_detail)
                                               : working_file_line(lang, s.item_label, s.item_index, s.item_count);
       line += '\n';

@@ -135,7 +135,7 @@ void LauncherScreens::action_area(FrameContext& ctx, const UiEnv& env, const Rec
   note_button("repair_button", repair, area);
   ImGui::SameLine();
   const Response exit = ornate_button(env, t(TextKey::exit_label), true, {column, 36}, ButtonStyle::danger);
-  if (exit.clicked) ctx.request_close();
+  if (exit.clicked && s.ask_to_close()) ctx.request_close();
   note_button("exit_button", exit, area);
   ImGui::PopStyleVar();
 

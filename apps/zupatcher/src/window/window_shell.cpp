@@ -277,6 +277,11 @@ void Shell::install_input_watch() {
   glfwSetCharCallback(w, [](GLFWwindow* window, unsigned int) { note_input(window); });
   glfwSetWindowFocusCallback(w, [](GLFWwindow* window, int) { note_input(window); });
   glfwSetCursorEnterCallback(w, [](GLFWwindow* window, int) { note_input(window); });
+  glfwSetWindowCloseCallback(w, [](GLFWwindow* window) {
+    auto* shell = static_cast<Shell*>(glfwGetWindowUserPointer(window));
+    if (shell->app_ && !shell->app_->may_close()) glfwSetWindowShouldClose(window, GLFW_FALSE);
+    shell->schedule_.request_now();
+  });
 }
 
 std::optional<Vec2> Shell::monitor_size() const {
