@@ -203,6 +203,28 @@ TEST(LauncherClicks, ActionButtonsFollowThePhaseTable) {
   }
 }
 
+// The window is fitted once to its monitor (1920 × 1080 here), and a window
+// started minimised is fitted when it first has a size.
+TEST(LauncherWindow, TheFirstFitWaitsForAWindowWithASize) {
+  for (const bool minimised : {false, true}) {
+    // Started minimised, the window has no size for its first frames.
+    LauncherFixture f(sized(minimised ? Vec2{0, 0} : Vec2{2400, 1400}));
+    if (minimised) {
+      f.window.is_minimised = true;
+      f.frames(3);
+      EXPECT_FALSE(f.window.inner_size.has_value());
+      f.window.is_minimised = false;
+      f.window.resize({2400, 1400});
+      f.frames(1);
+    }
+    ASSERT_TRUE(f.window.inner_size.has_value()) << minimised;
+    EXPECT_FLOAT_EQ(f.window.inner_size->y, 0.88F * 1080) << minimised;
+    f.window.inner_size.reset();
+    f.frames(2);
+    EXPECT_FALSE(f.window.inner_size.has_value()) << minimised;  // once only
+  }
+}
+
 TEST(LauncherClicks, MinimizeAndDragReachTheWindow) {
   LauncherFixture f;
   f.click("minimize_button");

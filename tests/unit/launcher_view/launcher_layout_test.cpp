@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/screen_rules.h"
@@ -190,6 +191,27 @@ TEST(LauncherLayout, HostileNewsStayInThePanelAndOnlyWebLinksReact) {
     f.click("news_title.3");
     ASSERT_EQ(f.state().log_lines.size(), before + 2);
     EXPECT_EQ(f.state().log_lines.back(), "No se pudo abrir el enlace: no es una dirección web");
+  }
+}
+
+TEST(LauncherLayout, ALongServerNameAndTaglineFitTheNewsPanel) {
+  for (const Vec2 size : {Vec2{860, 600}, Vec2{1280, 720}}) {
+    LauncherOptions options = configured([](BuildConfig& config) {
+      config.server_name = "Cobalt Reach Zenith Universe International";
+      config.tagline = "Clásico · Comunidad Cobalt Reach · " + std::string(40, 'W') + " tres líneas como mínimo, " +
+                       "y aún más texto que no cabe en dos líneas del panel de noticias";
+    });
+    options.size = size;
+    LauncherFixture f(options);
+    f.state().phase = Phase{PhaseKind::ready};
+    f.frames(2);
+    const std::string what = "long name " + std::to_string(static_cast<int>(size.x));
+    expect_in_place(*f.app, what);
+    EXPECT_EQ(std::count(drawn_item(*f.app, "tagline").text.begin(), drawn_item(*f.app, "tagline").text.end(), '\n'), 1)
+        << what;
+    // The name keeps at least its smallest size's worth of text, cut with an ellipsis.
+    EXPECT_TRUE(drawn_item(*f.app, "server_name").text.starts_with("Cobalt Reach")) << what;
+    EXPECT_FALSE(overlap(drawn_item(*f.app, "tagline").rect, drawn_item(*f.app, "news_title.0").rect)) << what;
   }
 }
 

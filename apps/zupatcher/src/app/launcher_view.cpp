@@ -86,6 +86,8 @@ void LauncherScreens::keyboard(FrameContext& ctx) {
 
 void LauncherScreens::first_fit(FrameContext& ctx, const Rect& window) {
   if (screenshot_ || first_fit_done_) return;
+  // A window started minimised has no size yet: it is fitted once it has one.
+  if (ctx.minimized() || window.width() <= 0 || window.height() <= 0) return;
   const auto monitor = ctx.monitor_size();
   if (!monitor) return;
   first_fit_done_ = true;

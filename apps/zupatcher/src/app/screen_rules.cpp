@@ -160,9 +160,11 @@ bool is_web_url(std::string_view url) {
 
 TaskbarTarget taskbar_target(const AppState& s) {
   using platform::TaskbarState;
+  // Indeterminate until some progress is made; a sliver of progress that
+  // rounds to zero already shows as an empty bar.
   const auto progress = [](double f) {
     const auto v = static_cast<float>(std::round(f * 200.0) / 200.0);
-    return v > 0 ? TaskbarTarget{TaskbarState::normal, v} : TaskbarTarget{TaskbarState::indeterminate, 0};
+    return f > 0 ? TaskbarTarget{TaskbarState::normal, v} : TaskbarTarget{TaskbarState::indeterminate, 0};
   };
   switch (s.phase.kind) {
     case PhaseKind::checking: return {TaskbarState::indeterminate, 0};

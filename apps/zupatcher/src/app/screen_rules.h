@@ -75,7 +75,8 @@ std::string trimmed_register_url(std::string_view url);
 // schemes) could start programs on the player's machine.
 bool is_web_url(std::string_view url);
 
-// Taskbar progress wanted for the phase; value in 0…1, rounded to 1/200.
+// Taskbar progress wanted for the phase; value in 0…1, rounded to 1/200;
+// indeterminate while a task has made no progress at all.
 struct TaskbarTarget {
   platform::TaskbarState state = platform::TaskbarState::none;
   float value = 0;
