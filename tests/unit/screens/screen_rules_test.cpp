@@ -173,9 +173,13 @@ TEST_F(ScreenRulesTest, TaskbarTargetsByPhase) {
   state.phase = Phase::working(false);
   state.item_index = 0;
   EXPECT_EQ(taskbar_target(state).state, TaskbarState::indeterminate);
-  state.item_index = 2;
+  // A sliver of progress that rounds to zero is an empty bar, not "indeterminate".
+  state.item_index = 1;
   state.item_count = 3;
   state.item_size = 1000;
+  state.item_done = 1;
+  EXPECT_EQ(taskbar_target(state), (TaskbarTarget{TaskbarState::normal, 0}));
+  state.item_index = 2;
   state.item_done = 333;
   // (1 + 0.333) / 3 = 0.4443 rounds to 0.445 on the 1/200 grid.
   EXPECT_EQ(taskbar_target(state), (TaskbarTarget{TaskbarState::normal, 0.445F}));
