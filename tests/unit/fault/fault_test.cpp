@@ -17,20 +17,18 @@
 namespace zu::app {
 namespace {
 
-// Replaces the error box with a recorder for one test.
-class BoxRecorder {
+// Texts that arrive from any thread, waited for with a time limit.
+class TextLog {
  public:
-  BoxRecorder() {
-    previous_ = platform::set_error_box_hook([this](std::string_view text) {
-      const std::lock_guard lock(mutex_);
-      texts_.emplace_back(text);
-      changed_.notify_all();
-    });
+  void add(std::string_view text) {
+    const std::lock_guard lock(mutex_);
+    texts_.emplace_back(text);
+    changed_.notify_all();
   }
-  ~BoxRecorder() { platform::set_error_box_hook(std::move(previous_)); }
-  BoxRecorder(const BoxRecorder&) = delete;
-  BoxRecorder& operator=(const BoxRecorder&) = delete;
-
+  // What a task's fault handler receives goes into the log.
+  TaskFaultFn handler() {
+    return [this](const std::string& error) { add(error); };
+  }
   std::vector<std::string> wait_for(std::size_t n) {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::seconds(10), [&] { return texts_.size() >= n; });
@@ -41,6 +39,19 @@ class BoxRecorder {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> texts_;
+};
+
+// Replaces the error box with a log for one test.
+class BoxRecorder : public TextLog {
+ public:
+  BoxRecorder() {
+    previous_ = platform::set_error_box_hook([this](std::string_view text) { add(text); });
+  }
+  ~BoxRecorder() { platform::set_error_box_hook(std::move(previous_)); }
+  BoxRecorder(const BoxRecorder&) = delete;
+  BoxRecorder& operator=(const BoxRecorder&) = delete;
+
+ private:
   platform::ErrorBoxHook previous_;
 };
 
@@ -63,31 +74,9 @@ TEST(InternalFault, AssertionRecordsWhereItStands) {
   EXPECT_NO_THROW(ZU_ASSERT(true, "never shown"));
 }
 
-// Collects what a task's fault handler receives, from any thread.
-class FaultTexts {
- public:
-  TaskFaultFn handler() {
-    return [this](std::string error) {
-      const std::lock_guard lock(mutex_);
-      texts_.push_back(std::move(error));
-      changed_.notify_all();
-    };
-  }
-  std::vector<std::string> wait_for(std::size_t n) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return texts_.size() >= n; });
-    return texts_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> texts_;
-};
-
 TEST(TaskRunner, AFailedAssertionInATaskEndsOnlyThatTaskShowsTheBoxAndIsItsError) {
   BoxRecorder box;
-  FaultTexts errors;
+  TextLog errors;
   std::atomic<bool> after_fault{false};
   start_task(
       [&] {
@@ -112,7 +101,7 @@ TEST(TaskRunner, AFailedAssertionInATaskEndsOnlyThatTaskShowsTheBoxAndIsItsError
 
 TEST(TaskRunner, OtherExceptionsAreTheTasksErrorWithoutTheBox) {
   BoxRecorder box;
-  FaultTexts errors;
+  TextLog errors;
   EXPECT_FALSE(run_guarded([] { throw std::runtime_error("bad state"); }, errors.handler()));
   EXPECT_FALSE(run_guarded([] { throw 42; }, errors.handler()));
   EXPECT_FALSE(run_guarded([] { throw 42; }, nullptr));  // a task that wants no report

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/launcher_view.h"
+#include "app/screens/launcher_view.h"
 #include "window/window_app.h"
 
 namespace zu::ui::test {

@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <string>
 
-#include "app/screen_rules.h"
+#include "app/window_layout.h"
+#include "dev_shot/sample_screens.h"
 #include "launcher_fixture.h"
 
 namespace zu::ui::test {
@@ -63,14 +64,14 @@ void expect_in_place(const LauncherApp& app, const std::string& what) {
 
 // A screen of the screenshot mode, or one of the phases it has no sample of.
 void show(app::AppState& s, const std::string& screen) {
-  app::apply_screenshot_screen(s, screen);
+  dev_shot::apply_screenshot_screen(s, screen);
   if (screen == "cancelled") s.phase = Phase{PhaseKind::cancelled};
   if (screen == "cancelling") {
-    app::apply_screenshot_screen(s, "patching");
+    dev_shot::apply_screenshot_screen(s, "patching");
     s.cancel_requested->store(true);
   }
   if (screen == "repairing") {
-    app::apply_screenshot_screen(s, "patching");
+    dev_shot::apply_screenshot_screen(s, "patching");
     s.phase = Phase::working(true);
   }
   if (screen == "self-updating") {

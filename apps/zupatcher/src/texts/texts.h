@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "app/launcher_settings.h"
+#include "texts/language.h"
 
 namespace zu::app {
 

@@ -1,4 +1,4 @@
-#include "app/launcher_view.h"
+#include "app/screens/launcher_view.h"
 
 #include <fmt/format.h>
 #include <imgui_internal.h>
@@ -8,8 +8,10 @@
 #include <system_error>
 
 #include "app/game_launch.h"
-#include "app/launcher_screens.h"
+#include "app/link_policy.h"
+#include "app/screens/launcher_screens.h"
 #include "app/workers.h"
+#include "dev_shot/sample_screens.h"
 #include "ornament/ornaments.h"
 #include "server_status/https_status_fetch.h"
 #include "texts/compose.h"
@@ -25,7 +27,7 @@ LauncherScreens::LauncherScreens(const app::Launch& launch, FrameContext& contex
   state_ =
       std::make_unique<AppState>(launch.config, launch.settings, host_, *tasks_, std::move(services.server_status));
   if (launch.shot) {
-    app::apply_screenshot_screen(*state_, launch.shot->state);
+    dev_shot::apply_screenshot_screen(*state_, launch.shot->state);
   } else {
     state_->start();
   }
@@ -157,7 +159,7 @@ void LauncherScreens::title_bar(FrameContext& ctx, const UiEnv& env, const Rect&
     ImGui::SameLine();
     const Response close = title_bar_button(env, TitleBarKind::close);
     if (close.hovered) ImGui::SetTooltip("%s", t(TextKey::close_label).c_str());
-    if (close.clicked && state_->ask_to_close()) ctx.request_close();
+    if (close.clicked && may_close()) ctx.request_close();
     note("close_button", close.rect, w);
     ImGui::PopStyleVar();
   }

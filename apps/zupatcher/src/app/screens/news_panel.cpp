@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/launcher_screens.h"
+#include "app/screens/launcher_screens.h"
 #include "ornament/ornaments.h"
 #include "widgets/text_fit.h"
 #include "widgets/theme.h"
@@ -19,7 +19,7 @@ constexpr float name_gem_room = 12;
 
 void LauncherScreens::news_panel(const UiEnv& env, const Rect& panel) {
   const AppState& s = *state_;
-  const Rect content{panel.left + 20, panel.top + 16, panel.right - 20, panel.bottom - 16};
+  const Rect content = app::news_panel_content(panel);
   const bool open = begin_region("##news", content);
   std::optional<std::string> pending_link;
   if (open) {
