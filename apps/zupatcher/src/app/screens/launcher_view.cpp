@@ -44,6 +44,9 @@ void LauncherScreens::frame(FrameContext& ctx) {
   keyboard(ctx);
   first_fit(ctx, window);
   taskbar(ctx);
+  // A minimised window can have no size at all: there is nothing to draw
+  // (and a control of no size is a toolkit error) until it has one again.
+  if (window.width() <= 0 || window.height() <= 0) return;
 
   Painter background(ImGui::GetBackgroundDrawList());
   draw_background_mesh(background, window, ctx.background().id);
