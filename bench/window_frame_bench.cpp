@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/launcher_view.h"
+#include "app/screens/launcher_view.h"
 #include "dev_shot/shot_request.h"
 #include "window/window_shell.h"
 #include "zu/build_config.h"

@@ -2,7 +2,7 @@
 // window until it closes. Exit status 0, or 1 after a fatal error.
 #include <exception>
 
-#include "app/launcher_view.h"
+#include "app/screens/launcher_view.h"
 #include "fault/fault_report.h"
 #include "startup/startup.h"
 

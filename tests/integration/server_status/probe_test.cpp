@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <future>
+#include <stdexcept>
 
 #include "server_status/status_probe.h"
 #include "server_status/tcp_probe.h"
@@ -156,6 +157,20 @@ TEST(StartStatusProbe, ShowsCheckingUntilTheFirstCycleEndsThenRepaints) {
   shared->release.set_value();
   ASSERT_EQ(repainted.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(slot->get(), (StatusSnapshot{StatusCode::online_with_players, 8}));
+}
+
+// A fault inside the probe ends its task, not the process: the badge goes and
+// the window is told to repaint.
+TEST(StartStatusProbe, AFaultInTheProbeDisablesTheBadge) {
+  auto repainted = std::make_shared<std::promise<void>>();
+  auto done = repainted->get_future();
+  const StatusFetch fetch = [](const std::string&) -> Result<HttpReply> { throw std::runtime_error("broken"); };
+  const auto repaint = [repainted, once = std::make_shared<std::once_flag>()] {
+    std::call_once(*once, [&] { repainted->set_value(); });
+  };
+  const auto slot = start_status_probe({"", 6900, "https://status.example/"}, false, repaint, fetch);
+  ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(slot->get().code, StatusCode::disabled);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "app/launcher_view.h"
+#include "app/screens/launcher_view.h"
 #include "in_display.h"
 #include "png_picture.h"
 #include "support/temp_dir.h"

@@ -13,7 +13,8 @@ using namespace std::chrono_literals;
 
 class AppStateTest : public ::testing::Test {
  protected:
-  AppStateTest() : state(make_config(), LauncherSettings{}, window, tasks, std::make_shared<StatusSlot>(StatusCode::checking)) {}
+  AppStateTest()
+      : state(make_config(), LauncherSettings{}, window, tasks, std::make_shared<StatusSlot>(StatusCode::checking)) {}
 
   BuildConfig make_config() {
     auto c = shipped_build_config(game.path());
@@ -211,6 +212,40 @@ TEST_F(AppStateTest, PatchResults) {
   EXPECT_EQ(state.failure_detail, "missing raw");
 }
 
+TEST_F(AppStateTest, ClosingOutsideAnUpdateIsAllowedAtOnce) {
+  for (const Phase phase :
+       {Phase{PhaseKind::checking}, Phase{PhaseKind::ready}, Phase{PhaseKind::failed}, Phase{PhaseKind::cancelled},
+        Phase{PhaseKind::client_missing}, Phase{PhaseKind::self_updating}}) {
+    state.phase = phase;
+    EXPECT_TRUE(state.ask_to_close()) << static_cast<int>(phase.kind);
+    EXPECT_FALSE(state.cancel_requested->load());
+    EXPECT_FALSE(state.closing);
+  }
+}
+
+// Closing mid-update cancels it and closes only when the worker has returned,
+// whatever it returned with; asking again changes nothing meanwhile.
+TEST_F(AppStateTest, ClosingDuringAnUpdateCancelsItAndWaitsForItsEnd) {
+  for (const PatchDone& done : {PatchDone{std::string("descarga cancelada"), true}, PatchDone{std::nullopt, false},
+                                PatchDone{std::string("disk full"), false}}) {
+    window.closes = 0;
+    state.closing = false;
+    state.start_update(true);
+    EXPECT_FALSE(state.ask_to_close());
+    EXPECT_TRUE(state.cancel_requested->load());
+    EXPECT_EQ(state.log_lines.back(), "Cerrando: esperando a que el parcheo se detenga…");
+    const auto lines = state.log_lines.size();
+    EXPECT_FALSE(state.ask_to_close());
+    EXPECT_EQ(state.log_lines.size(), lines);
+    EXPECT_EQ(window.closes, 0);
+    send(StageEvent{2, 5, "data/cobalt.grf"});
+    EXPECT_EQ(window.closes, 0);
+    send(done);
+    EXPECT_EQ(window.closes, 1);
+    EXPECT_EQ(state.log_lines.back(), "Parcheo detenido; cerrando.");
+  }
+}
+
 TEST_F(AppStateTest, ASuccessfulUpdateWithoutServerVersionKeepsTheClientVersion) {
   state.client_version = 7;
   send(PatchDone{std::nullopt, false});
@@ -244,7 +279,8 @@ TEST(AppProgressSink, ThinsByteEventsAndAnswersTheCancelFlag) {
   EventChannel channel;
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   int repaints = 0;
-  AppProgressSink sink(channel.sender(), [&] { ++repaints; }, cancel);
+  AppProgressSink sink(
+      channel.sender(), [&] { ++repaints; }, cancel);
   const std::uint64_t total = 200000;
   for (std::uint64_t done : {0, 1000, 65535, 65536, 100000, 131071, 131072, 190000, 200000}) {
     EXPECT_TRUE(sink.bytes(done, total));

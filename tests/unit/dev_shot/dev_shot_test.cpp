@@ -11,13 +11,34 @@ namespace {
 
 TEST(ShotBookkeeping, AsksForThePictureInTheSixthFrameOnceAndSavesWhenItArrives) {
   ShotBookkeeping book;
-  for (int frame = 1; frame <= 5; ++frame) EXPECT_EQ(book.end_of_frame(false), ShotStep::keep_going) << frame;
-  EXPECT_EQ(book.end_of_frame(false), ShotStep::request_picture);
+  ShotBookkeeping::Clock::time_point now{};
+  const auto frame_at = [&](bool arrived) {
+    now += std::chrono::milliseconds(500);
+    return book.end_of_frame(arrived, now);
+  };
+  for (int frame = 1; frame <= 5; ++frame) EXPECT_EQ(frame_at(false), ShotStep::keep_going) << frame;
+  EXPECT_EQ(frame_at(false), ShotStep::request_picture);
   EXPECT_TRUE(book.requested());
   // Frames that run before the picture arrives do not ask again.
-  for (int frame = 7; frame <= 10; ++frame) EXPECT_EQ(book.end_of_frame(false), ShotStep::keep_going) << frame;
-  EXPECT_EQ(book.end_of_frame(true), ShotStep::save_and_close);
+  for (int frame = 7; frame <= 10; ++frame) EXPECT_EQ(frame_at(false), ShotStep::keep_going) << frame;
+  EXPECT_EQ(frame_at(true), ShotStep::save_and_close);
   EXPECT_EQ(book.frame_count(), 11U);
+}
+
+// A window whose framebuffer never gets a size never delivers the picture:
+// the mode gives up at the time limit, counted from the first frame.
+TEST(ShotBookkeeping, GivesUpWhenThePictureHasNotArrivedInTime) {
+  ShotBookkeeping book;
+  const ShotBookkeeping::Clock::time_point start{std::chrono::hours(1)};
+  EXPECT_EQ(book.end_of_frame(false, start), ShotStep::keep_going);
+  for (int frame = 2; frame <= 6; ++frame) book.end_of_frame(false, start + std::chrono::milliseconds(frame));
+  EXPECT_TRUE(book.requested());
+  EXPECT_EQ(book.end_of_frame(false, start + shot_time_limit - std::chrono::milliseconds(1)), ShotStep::keep_going);
+  EXPECT_EQ(book.end_of_frame(false, start + shot_time_limit), ShotStep::give_up);
+  // A picture that arrives at the last moment is still saved.
+  ShotBookkeeping late;
+  late.end_of_frame(false, start);
+  EXPECT_EQ(late.end_of_frame(true, start + shot_time_limit * 2), ShotStep::save_and_close);
 }
 
 TEST(PictureFile, FormatComesFromTheExtension) {

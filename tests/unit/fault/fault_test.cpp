@@ -10,27 +10,25 @@
 #include <vector>
 
 #include "fault/fault_report.h"
-#include "fault/worker.h"
+#include "fault/task_runner.h"
 #include "zu/assert.h"
 #include "zu/platform/error_box.h"
 
 namespace zu::app {
 namespace {
 
-// Replaces the error box with a recorder for one test.
-class BoxRecorder {
+// Texts that arrive from any thread, waited for with a time limit.
+class TextLog {
  public:
-  BoxRecorder() {
-    previous_ = platform::set_error_box_hook([this](std::string_view text) {
-      const std::lock_guard lock(mutex_);
-      texts_.emplace_back(text);
-      changed_.notify_all();
-    });
+  void add(std::string_view text) {
+    const std::lock_guard lock(mutex_);
+    texts_.emplace_back(text);
+    changed_.notify_all();
   }
-  ~BoxRecorder() { platform::set_error_box_hook(std::move(previous_)); }
-  BoxRecorder(const BoxRecorder&) = delete;
-  BoxRecorder& operator=(const BoxRecorder&) = delete;
-
+  // What a task's fault handler receives goes into the log.
+  TaskFaultFn handler() {
+    return [this](const std::string& error) { add(error); };
+  }
   std::vector<std::string> wait_for(std::size_t n) {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::seconds(10), [&] { return texts_.size() >= n; });
@@ -41,6 +39,19 @@ class BoxRecorder {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> texts_;
+};
+
+// Replaces the error box with a log for one test.
+class BoxRecorder : public TextLog {
+ public:
+  BoxRecorder() {
+    previous_ = platform::set_error_box_hook([this](std::string_view text) { add(text); });
+  }
+  ~BoxRecorder() { platform::set_error_box_hook(std::move(previous_)); }
+  BoxRecorder(const BoxRecorder&) = delete;
+  BoxRecorder& operator=(const BoxRecorder&) = delete;
+
+ private:
   platform::ErrorBoxHook previous_;
 };
 
@@ -63,31 +74,47 @@ TEST(InternalFault, AssertionRecordsWhereItStands) {
   EXPECT_NO_THROW(ZU_ASSERT(true, "never shown"));
 }
 
-TEST(InternalFault, AFaultInAWorkerEndsOnlyThatWorkerAndShowsTheBox) {
+TEST(TaskRunner, AFailedAssertionInATaskEndsOnlyThatTaskShowsTheBoxAndIsItsError) {
   BoxRecorder box;
+  TextLog errors;
   std::atomic<bool> after_fault{false};
-  start_worker([&] {
-    ZU_ASSERT(false, "worker invariant");
-    after_fault = true;  // never reached: the worker ends at the fault
-  });
+  start_task(
+      [&] {
+        ZU_ASSERT(false, "worker invariant");
+        after_fault = true;  // never reached: the task ends at the fault
+      },
+      errors.handler());
   const auto texts = box.wait_for(1);
   ASSERT_EQ(texts.size(), 1U);
   EXPECT_TRUE(texts[0].starts_with("Error interno del patcher:\n")) << texts[0];
   EXPECT_NE(texts[0].find("fault_test.cpp:"), std::string::npos);
   EXPECT_TRUE(texts[0].ends_with("\nworker invariant"));
+  const auto error = errors.wait_for(1);
+  ASSERT_EQ(error.size(), 1U);
+  EXPECT_NE(error[0].find("fault_test.cpp:"), std::string::npos) << error[0];
+  EXPECT_TRUE(error[0].ends_with(": worker invariant")) << error[0];
   EXPECT_FALSE(after_fault);
   // This thread (standing in for the window's) carries on and can run more work.
-  EXPECT_TRUE(run_worker_body([] {}));
+  EXPECT_TRUE(run_guarded([] {}, errors.handler()));
+  EXPECT_EQ(errors.wait_for(1).size(), 1U);
 }
 
-TEST(InternalFault, OtherExceptionsHaveNoLocationToShow) {
+TEST(TaskRunner, OtherExceptionsAreTheTasksErrorWithoutTheBox) {
   BoxRecorder box;
-  EXPECT_FALSE(run_worker_body([] { throw std::runtime_error("bad state"); }));
-  EXPECT_FALSE(run_worker_body([] { throw 42; }));
-  const auto texts = box.wait_for(2);
-  ASSERT_EQ(texts.size(), 2U);
-  EXPECT_EQ(texts[0], "Error interno del patcher:\n(ubicación desconocida)\nbad state");
-  EXPECT_EQ(texts[1], "Error interno del patcher:\n(ubicación desconocida)\nexcepción desconocida");
+  TextLog errors;
+  EXPECT_FALSE(run_guarded([] { throw std::runtime_error("bad state"); }, errors.handler()));
+  EXPECT_FALSE(run_guarded([] { throw 42; }, errors.handler()));
+  EXPECT_FALSE(run_guarded([] { throw 42; }, nullptr));  // a task that wants no report
+  EXPECT_EQ(errors.wait_for(2), (std::vector<std::string>{"error interno: bad state", "error interno"}));
+  platform::show_error_box("marker");
+  EXPECT_EQ(box.wait_for(1), std::vector<std::string>{"marker"});
+}
+
+TEST(InternalFault, ExceptionsOtherThanAssertionsHaveNoLocationToShow) {
+  EXPECT_EQ(describe_fault(std::make_exception_ptr(std::runtime_error("bad state"))),
+            "Error interno del patcher:\n(ubicación desconocida)\nbad state");
+  EXPECT_EQ(describe_fault(std::make_exception_ptr(42)),
+            "Error interno del patcher:\n(ubicación desconocida)\nexcepción desconocida");
 }
 
 TEST(ErrorBox, HookIsReplacedAndRestored) {

@@ -52,6 +52,12 @@ void HeadlessWindow::frame(WindowApp& app, const std::function<void(ImGuiIO&)>& 
   io.MouseWheel = 0;
 }
 
+void HeadlessWindow::resize(Vec2 size) {
+  size_ = size;
+  ImGui::SetCurrentContext(context_);
+  ImGui::GetIO().DisplaySize = {size.x, size.y};
+}
+
 void HeadlessWindow::frames(WindowApp& app, int count) {
   for (int i = 0; i < count; ++i) frame(app);
 }

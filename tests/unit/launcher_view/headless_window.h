@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/launcher_view.h"
+#include "app/screens/launcher_view.h"
 #include "window/window_app.h"
 
 namespace zu::ui::test {
@@ -37,6 +37,11 @@ class HeadlessWindow final : public FrameContext {
   // Turns the mouse wheel by `steps` (positive: up) with the pointer at `at`.
   void wheel(WindowApp& app, Vec2 at, float steps);
 
+  // A new inner size from the next frame on (0 × 0 while minimised, as the
+  // window system reports it).
+  void resize(Vec2 size);
+  bool is_minimised = false;
+
   // Window commands seen so far.
   int closes = 0;
   int minimizes = 0;
@@ -53,7 +58,7 @@ class HeadlessWindow final : public FrameContext {
   [[nodiscard]] Rect content_rect() const override { return {0, 0, size_.x, size_.y}; }
   [[nodiscard]] bool animate() const override { return true; }
   [[nodiscard]] bool focused() const override { return true; }
-  [[nodiscard]] bool minimized() const override { return false; }
+  [[nodiscard]] bool minimized() const override { return is_minimised; }
   [[nodiscard]] std::optional<Vec2> outer_position() const override { return Vec2{100, 100}; }
   [[nodiscard]] std::optional<Vec2> monitor_size() const override { return Vec2{1920, 1080}; }
   [[nodiscard]] const std::optional<dev_shot::ShotRequest>& shot() const override { return no_shot_; }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/launcher_view.h"
+#include "app/screens/launcher_view.h"
 #include "headless_window.h"
 #include "support/temp_dir.h"
 #include "unit/app_state/fakes.h"

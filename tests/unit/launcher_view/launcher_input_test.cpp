@@ -179,13 +179,14 @@ TEST(LauncherClicks, ActionButtonsFollowThePhaseTable) {
       {Phase::working(false), false, "repair_button", nothing},
       {Phase{PhaseKind::self_updating}, false, "repair_button", nothing},
       {Phase{PhaseKind::ready}, false, "exit_button", closes_window()},
-      {Phase::working(false), false, "exit_button", closes_window()},
+      {Phase::working(false), false, "exit_button", sets_cancel()},  // closes when the worker returns
       {Phase{PhaseKind::ready}, false, "play_button", starts_game()},
       {Phase{PhaseKind::failed}, false, "play_button", nothing},
       {Phase::working(false), false, "play_button", nothing},
       {Phase{PhaseKind::failed}, false, "details_link", opens(ModalKind::log_details)},
       {Phase{PhaseKind::cancelled}, false, "details_link", opens(ModalKind::log_details)},
       {Phase{PhaseKind::ready}, false, "close_button", closes_window()},
+      {Phase::working(true), false, "close_button", sets_cancel()},
   };
   for (const auto& c : cases) {
     LauncherFixture f;
@@ -199,6 +200,28 @@ TEST(LauncherClicks, ActionButtonsFollowThePhaseTable) {
     if (c.expected.checks > 0) {
       EXPECT_EQ(f.state().phase, Phase{PhaseKind::checking}) << c.button;
     }
+  }
+}
+
+// The window is fitted once to its monitor (1920 × 1080 here), and a window
+// started minimised is fitted when it first has a size.
+TEST(LauncherWindow, TheFirstFitWaitsForAWindowWithASize) {
+  for (const bool minimised : {false, true}) {
+    // Started minimised, the window has no size for its first frames.
+    LauncherFixture f(sized(minimised ? Vec2{0, 0} : Vec2{2400, 1400}));
+    if (minimised) {
+      f.window.is_minimised = true;
+      f.frames(3);
+      EXPECT_FALSE(f.window.inner_size.has_value());
+      f.window.is_minimised = false;
+      f.window.resize({2400, 1400});
+      f.frames(1);
+    }
+    ASSERT_TRUE(f.window.inner_size.has_value()) << minimised;
+    EXPECT_FLOAT_EQ(f.window.inner_size->y, 0.88F * 1080) << minimised;
+    f.window.inner_size.reset();
+    f.frames(2);
+    EXPECT_FALSE(f.window.inner_size.has_value()) << minimised;  // once only
   }
 }
 

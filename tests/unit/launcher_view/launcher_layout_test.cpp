@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
 
-#include "app/screen_rules.h"
+#include "app/window_layout.h"
+#include "dev_shot/sample_screens.h"
 #include "launcher_fixture.h"
 
 namespace zu::ui::test {
@@ -62,14 +64,14 @@ void expect_in_place(const LauncherApp& app, const std::string& what) {
 
 // A screen of the screenshot mode, or one of the phases it has no sample of.
 void show(app::AppState& s, const std::string& screen) {
-  app::apply_screenshot_screen(s, screen);
+  dev_shot::apply_screenshot_screen(s, screen);
   if (screen == "cancelled") s.phase = Phase{PhaseKind::cancelled};
   if (screen == "cancelling") {
-    app::apply_screenshot_screen(s, "patching");
+    dev_shot::apply_screenshot_screen(s, "patching");
     s.cancel_requested->store(true);
   }
   if (screen == "repairing") {
-    app::apply_screenshot_screen(s, "patching");
+    dev_shot::apply_screenshot_screen(s, "patching");
     s.phase = Phase::working(true);
   }
   if (screen == "self-updating") {
@@ -190,6 +192,27 @@ TEST(LauncherLayout, HostileNewsStayInThePanelAndOnlyWebLinksReact) {
     f.click("news_title.3");
     ASSERT_EQ(f.state().log_lines.size(), before + 2);
     EXPECT_EQ(f.state().log_lines.back(), "No se pudo abrir el enlace: no es una dirección web");
+  }
+}
+
+TEST(LauncherLayout, ALongServerNameAndTaglineFitTheNewsPanel) {
+  for (const Vec2 size : {Vec2{860, 600}, Vec2{1280, 720}}) {
+    LauncherOptions options = configured([](BuildConfig& config) {
+      config.server_name = "Cobalt Reach Zenith Universe International";
+      config.tagline = "Clásico · Comunidad Cobalt Reach · " + std::string(40, 'W') + " tres líneas como mínimo, " +
+                       "y aún más texto que no cabe en dos líneas del panel de noticias";
+    });
+    options.size = size;
+    LauncherFixture f(options);
+    f.state().phase = Phase{PhaseKind::ready};
+    f.frames(2);
+    const std::string what = "long name " + std::to_string(static_cast<int>(size.x));
+    expect_in_place(*f.app, what);
+    EXPECT_EQ(std::count(drawn_item(*f.app, "tagline").text.begin(), drawn_item(*f.app, "tagline").text.end(), '\n'), 1)
+        << what;
+    // The name keeps at least its smallest size's worth of text, cut with an ellipsis.
+    EXPECT_TRUE(drawn_item(*f.app, "server_name").text.starts_with("Cobalt Reach")) << what;
+    EXPECT_FALSE(overlap(drawn_item(*f.app, "tagline").rect, drawn_item(*f.app, "news_title.0").rect)) << what;
   }
 }
 

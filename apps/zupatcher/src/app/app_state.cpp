@@ -81,6 +81,17 @@ void AppState::start_repair() {
 
 void AppState::cancel() { cancel_requested->store(true); }
 
+bool AppState::ask_to_close() {
+  if (phase.kind != PhaseKind::working) return true;
+  if (!closing) {
+    closing = true;
+    cancel();
+    log_lines.emplace_back("Cerrando: esperando a que el parcheo se detenga…");
+    window_.request_repaint();
+  }
+  return false;
+}
+
 void AppState::fail(std::string title, std::string detail) {
   phase = Phase{PhaseKind::failed};
   log_lines.push_back(fmt::format("Error: {}", detail));
@@ -92,7 +103,8 @@ void AppState::fail(std::string title, std::string detail) {
 
 bool AppState::client_present() const {
   std::error_code ec;
-  const auto status = std::filesystem::symlink_status(config.game_dir / platform::path_from_utf8(config.client_exe), ec);
+  const auto status =
+      std::filesystem::symlink_status(config.game_dir / platform::path_from_utf8(config.client_exe), ec);
   return !ec && status.type() == std::filesystem::file_type::regular;
 }
 
@@ -174,6 +186,12 @@ void AppState::on_check_done(CheckDone done) {
 }
 
 void AppState::on_patch_done(PatchDone done) {
+  if (closing) {
+    // The worker has returned, so nothing is being written any more.
+    log_lines.emplace_back("Parcheo detenido; cerrando.");
+    window_.request_close();
+    return;
+  }
   if (!done.error) {
     log_lines.emplace_back("Parcheo completado.");
     if (server_version) client_version = server_version;

@@ -34,8 +34,7 @@ struct SpeedSample {
 class AppState {
  public:
   // `status` is the slot returned by start_status_probe.
-  AppState(BuildConfig config, LauncherSettings settings, WindowHost& window, TaskLauncher& tasks,
-           SharedStatus status);
+  AppState(BuildConfig config, LauncherSettings settings, WindowHost& window, TaskLauncher& tasks, SharedStatus status);
 
   // Normal start: read the installed version from the local state and start
   // the check.
@@ -46,6 +45,11 @@ class AppState {
   void start_update(bool repair);
   void start_repair();
   void cancel();
+  // The player closes the window. While an update or a repair runs it is
+  // asked to cancel and the window closes once the worker has returned (the
+  // engine leaves every archive whole then); returns false in that case.
+  // Otherwise returns true: the window may close at once.
+  [[nodiscard]] bool ask_to_close();
   void fail(std::string title, std::string detail);
 
   // Applies every queued event, in arrival order, without waiting.
@@ -82,6 +86,7 @@ class AppState {
   std::vector<NewsItem> news;
   std::string news_link;
   std::shared_ptr<std::atomic<bool>> cancel_requested = std::make_shared<std::atomic<bool>>(false);
+  bool closing = false;  // the window closes when the running update ends
   SharedStatus server_status;
   std::optional<std::array<float, 2>> window_position;
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace zu::app {
+#include "texts/language.h"
 
-enum class Language { es, en };
+namespace zu::app {
 
 struct LauncherSettings {
   Language lang = Language::es;

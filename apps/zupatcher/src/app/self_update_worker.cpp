@@ -1,6 +1,5 @@
 #include "app/self_update_worker.h"
 
-#include <exception>
 #include <variant>
 
 #include "app/progress_sink.h"
@@ -26,21 +25,15 @@ Result<std::filesystem::path> update_launcher(const BuildConfig& config, std::st
 
 void run_self_update_worker(const BuildConfig& config, std::string base_url, ReleaseInfo release,
                             std::filesystem::path launcher, EventSender events, RepaintFn repaint) {
-  std::variant<std::filesystem::path, std::string> outcome;
-  try {
-    SelfUpdateSink sink(events, repaint);
-    auto result = update_launcher(config, base_url, release, launcher, sink);
-    if (result.ok()) {
-      outcome = std::move(*result);
-    } else {
-      outcome = result.error().render();
-    }
-  } catch (const std::exception& e) {
-    outcome = std::string(e.what());
-  } catch (...) {
-    outcome = std::string("error desconocido");
+  SelfUpdateSink sink(events, repaint);
+  auto result = update_launcher(config, base_url, release, launcher, sink);
+  SelfUpdateDone done;
+  if (result.ok()) {
+    done.result = std::move(*result);
+  } else {
+    done.result = result.error().render();
   }
-  events.send(SelfUpdateDone{std::move(outcome)});
+  events.send(std::move(done));
   if (repaint) repaint();
 }
 

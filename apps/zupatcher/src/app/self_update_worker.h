@@ -18,6 +18,8 @@ PatcherRelease to_patcher_release(const ReleaseInfo& release);
 // BytesEvent; the end is exactly one SelfUpdateDone, carrying `launcher` (the
 // executable to start) or the whole error chain as text, followed by a
 // repaint. `config` supplies the HTTP client's settings (its extra CA file).
+// An exception leaves it: the task runner that runs it turns that into the
+// fault report and the completion event.
 void run_self_update_worker(const BuildConfig& config, std::string base_url, ReleaseInfo release,
                             std::filesystem::path launcher, EventSender events, RepaintFn repaint);
 

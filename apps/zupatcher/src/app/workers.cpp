@@ -1,10 +1,7 @@
 #include "app/workers.h"
 
-#include <thread>
-
 #include "app/self_update_worker.h"
-#include "fault/fault_report.h"
-#include "zu/assert.h"
+#include "fault/task_runner.h"
 #include "zu/platform/env.h"
 #include "zu/platform/process.h"
 #include "zu/runner.h"
@@ -42,56 +39,39 @@ CheckSummary summarize(const CheckOutcome& outcome) {
   return s;
 }
 
-void guard_worker(const std::function<void()>& body, const std::function<void(std::string error)>& complete) {
-  try {
-    body();
-  } catch (const InternalFault& fault) {
-    report_fault(std::current_exception());
-    complete(fault.location().render() + ": " + fault.message());
-  } catch (const std::exception& e) {
-    complete(std::string("error interno: ") + e.what());
-  } catch (...) {
-    complete("error interno");
-  }
-}
-
 void ThreadTaskLauncher::start_check(PatchContext context, EventSender events, RepaintFn repaint) {
-  std::thread([context = std::move(context), events = std::move(events), repaint = std::move(repaint)] {
-    guard_worker(
-        [&] {
-          auto outcome = check_client(context);
-          TaskEvent event = outcome.ok() ? CheckDone{summarize(*outcome)} : CheckDone{outcome.error().render()};
-          send_and_repaint(events, repaint, std::move(event));
-        },
-        [&](std::string error) { send_and_repaint(events, repaint, CheckDone{std::move(error)}); });
-  }).detach();
+  start_task(
+      [context = std::move(context), events, repaint] {
+        auto outcome = check_client(context);
+        TaskEvent event = outcome.ok() ? CheckDone{summarize(*outcome)} : CheckDone{outcome.error().render()};
+        send_and_repaint(events, repaint, std::move(event));
+      },
+      [events, repaint](std::string error) { send_and_repaint(events, repaint, CheckDone{std::move(error)}); });
 }
 
 void ThreadTaskLauncher::start_update(PatchContext context, std::shared_ptr<ProgressSink> sink, EventSender events,
                                       RepaintFn repaint) {
-  std::thread([context = std::move(context), sink = std::move(sink), events = std::move(events),
-               repaint = std::move(repaint)] {
-    guard_worker(
-        [&] {
-          const auto status = run_update(context, *sink);
-          PatchDone done;
-          if (!status.ok()) {
-            done.error = status.error().render();
-            done.cancelled = status.error().cancelled();
-          }
-          send_and_repaint(events, repaint, done);
-        },
-        [&](std::string error) { send_and_repaint(events, repaint, PatchDone{std::move(error), false}); });
-  }).detach();
+  start_task(
+      [context = std::move(context), sink = std::move(sink), events, repaint] {
+        const auto status = run_update(context, *sink);
+        PatchDone done;
+        if (!status.ok()) {
+          done.error = status.error().render();
+          done.cancelled = status.error().cancelled();
+        }
+        send_and_repaint(events, repaint, done);
+      },
+      [events, repaint](std::string error) {
+        send_and_repaint(events, repaint, PatchDone{std::move(error), false});
+      });
 }
 
 void ThreadTaskLauncher::start_self_update(std::string base_url, ReleaseInfo release, std::filesystem::path launcher,
                                            EventSender events, RepaintFn repaint) {
-  std::thread([config = config_, base_url = std::move(base_url), release = std::move(release),
-               launcher = std::move(launcher), events = std::move(events), repaint = std::move(repaint)] {
-    guard_worker([&] { run_self_update_worker(config, base_url, release, launcher, events, repaint); },
-                 [&](std::string error) { send_and_repaint(events, repaint, SelfUpdateDone{std::move(error)}); });
-  }).detach();
+  start_task(
+      [config = config_, base_url = std::move(base_url), release = std::move(release), launcher = std::move(launcher),
+       events, repaint] { run_self_update_worker(config, base_url, release, launcher, events, repaint); },
+      [events, repaint](std::string error) { send_and_repaint(events, repaint, SelfUpdateDone{std::move(error)}); });
 }
 
 std::optional<std::filesystem::path> ThreadTaskLauncher::own_executable() { return platform::own_executable_path(); }

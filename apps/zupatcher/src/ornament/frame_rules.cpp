@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "ornament/background_rules.h"
+#include "widgets/palette.h"
 
 namespace zu::ui {
 
@@ -13,7 +14,7 @@ std::array<FrameOutline, 3> window_frame_outlines(const Rect& w) {
     const Rect r = w.shrink(inset);
     return FrameOutline{r, std::max(0.0F, std::min({cut, r.width() * 0.5F, r.height() * 0.5F})), width, color};
   };
-  return {outline(1.0F, 26.0F, 2.2F, {202, 168, 74, 255}), outline(3.5F, 24.0F, 0.8F, {145, 125, 72, 153}),
+  return {outline(1.0F, 26.0F, 2.2F, theme::gold_mid), outline(3.5F, 24.0F, 0.8F, {145, 125, 72, 153}),
           outline(8.0F, 21.0F, 0.7F, {112, 88, 34, 179})};
 }
 
@@ -30,43 +31,12 @@ std::array<Vec2, 4> window_frame_gems(const Rect& w) {
   return {{{w.left + h, w.top + h}, {w.right - h, w.top + h}, {w.left + h, w.bottom - h}, {w.right - h, w.bottom - h}}};
 }
 
-CornerShape corner_ornament(Vec2 c, float sx, float sy, float size) {
-  CornerShape shape;
-  shape.arm_ends = {c + Vec2{sx * size, 0}, c + Vec2{0, sy * size}};
-  const std::array<Vec2, 2> units = {Vec2{sx, 0}, Vec2{0, sy}};
-  const std::array<Vec2, 2> inward = {Vec2{0, sy}, Vec2{sx, 0}};
-  for (std::size_t arm = 0; arm < 2; ++arm) {
-    for (std::size_t j = 0; j < 9; ++j) {
-      const float a = static_cast<float>(j) * std::numbers::pi_v<float> / 8.0F;
-      shape.curls[arm][j] =
-          shape.arm_ends[arm] - units[arm] * (5.0F * a / std::numbers::pi_v<float>)+inward[arm] * (4.0F * std::sin(a));
-    }
-  }
-  shape.gem = c + Vec2{7.0F * sx, 7.0F * sy};
-  return shape;
-}
-
-CrownShape crown_emblem(float cx, float t) {
-  CrownShape s;
-  using Triangle = std::array<Vec2, 3>;
-  s.spikes = {Triangle{{{cx - 22.0F, t - 14.44F}, {cx - 8.0F, t - 6.004F}, {cx - 20.0F, t - 6.004F}}},
-              Triangle{{{cx, t - 20.888F}, {cx + 8.0F, t - 6.004F}, {cx - 8.0F, t - 6.004F}}},
-              Triangle{{{cx + 22.0F, t - 14.44F}, {cx + 20.0F, t - 6.004F}, {cx + 8.0F, t - 6.004F}}}};
-  s.band = {{{cx - 18.4F, t - 0.8F}, {cx - 20.0F, t - 6.504F}, {cx + 20.0F, t - 6.504F}, {cx + 18.4F, t - 0.8F}}};
-  s.rim = {cx - 20.0F, t - 0.8F, cx + 20.0F, t + 4.16F};
-  s.gradient_box = {cx - 20.0F, t - 19.4F, cx + 20.0F, t + 4.16F};
-  s.jewels = {{{cx - 11.2F, t + 1.68F}, {cx, t + 1.68F}, {cx + 11.2F, t + 1.68F}}};
-  s.jewel_colors = {{{60, 120, 210, 255}, {200, 44, 58, 255}, {60, 120, 210, 255}}};
-  s.balls = {s.spikes[0][0], s.spikes[1][0], s.spikes[2][0]};
-  return s;
-}
-
 Rgba medallion_accent(StatusCategory category) {
   switch (category) {
     case StatusCategory::ready: return {80, 220, 130, 255};
     case StatusCategory::working: return {110, 165, 255, 255};
     case StatusCategory::problem: return {240, 96, 86, 255};
-    case StatusCategory::checking: return {241, 208, 120, 255};
+    case StatusCategory::checking: return theme::gold;
   }
   return {};
 }

@@ -1,5 +1,6 @@
-// Geometry of the gold decorations: the window's triple outline, the corner
-// flourishes, the crown emblem and the state medallion.
+// Geometry of the window's gold decorations: its triple outline, where its
+// corner flourishes and gems sit, and the state medallion. The flourish and
+// the crown themselves are widgets/emblem_rules.h.
 #pragma once
 
 #include <array>
@@ -30,29 +31,6 @@ struct CornerPlacement {
 std::array<CornerPlacement, 4> window_frame_corners(const Rect& window);
 // Midpoints of the window's four 26-px corner cuts, where its gems sit.
 std::array<Vec2, 4> window_frame_gems(const Rect& window);
-
-// A corner flourish: the two arms and the curls at their outer ends (nine
-// points each, running back 5 px along the arm and bulging 4 px inwards).
-struct CornerShape {
-  std::array<Vec2, 2> arm_ends;
-  std::array<std::array<Vec2, 9>, 2> curls;
-  Vec2 gem;
-};
-CornerShape corner_ornament(Vec2 corner, float sx, float sy, float size);
-
-// The crown over a panel's top edge at y = top, centred at cx.
-struct CrownShape {
-  std::array<std::array<Vec2, 3>, 3> spikes;  // left, middle, right
-  std::array<Vec2, 4> band;
-  Rect rim;
-  Rect gradient_box;  // the reference box of the gold gradient
-  std::array<Vec2, 3> jewels;
-  float jewel_radius = 1.736F;
-  std::array<Rgba, 3> jewel_colors;
-  std::array<Vec2, 3> balls;  // the spike tips
-  float ball_radius = 1.984F;
-};
-CrownShape crown_emblem(float cx, float top);
 
 enum class StatusCategory { ready, working, problem, checking };
 

@@ -1,12 +1,13 @@
-// The painted decorations: background picture, motes, window frame, corner
-// flourishes, gems, the crown emblem and the state medallion. They only
-// paint; none reacts to input.
+// The painted decorations: background picture, motes, window frame and the
+// state medallion (the gems, flourishes and crown they share with the
+// widgets are widgets/emblems.h). They only paint; none reacts to input.
 #pragma once
 
 #include <imgui.h>
 
 #include "ornament/frame_rules.h"
 #include "widgets/color.h"
+#include "widgets/emblems.h"
 #include "widgets/geometry.h"
 #include "widgets/painter.h"
 #include "widgets/ui_env.h"
@@ -22,18 +23,6 @@ void draw_particle_field(Painter& painter, const Rect& window, const UiEnv& env)
 
 // Three gold outlines, four corner flourishes and four gems.
 void draw_window_frame(Painter& painter, const Rect& window);
-
-void draw_corner_ornament(Painter& painter, Vec2 corner, float sx, float sy, float size);
-
-struct GemStyle {
-  Rgba fill;
-  Rgba outline{241, 208, 120, 255};
-  float outline_width = 0.9F;
-};
-void draw_gem(Painter& painter, Vec2 center, float half_width, float half_height, const GemStyle& style);
-
-// The crown over a panel's top edge (cx, top).
-void draw_crown_emblem(Painter& painter, float cx, float top);
 
 // The round state medallion; its working and checking glyphs ask for the
 // next frame in 16 ms while animating.

@@ -1,4 +1,5 @@
 #include "ornament/ornaments.h"
+#include "widgets/theme.h"
 
 namespace zu::ui {
 namespace {
@@ -38,7 +39,7 @@ void draw_status_medallion(Painter& painter, Vec2 center, StatusCategory categor
   const Rgba accent = medallion_accent(category);
   painter.fill_circle(center, 27.0F, medallion_halo(accent));
   painter.fill_circle(center, 22.0F, straight_to_premultiplied({10, 14, 26, 245}));
-  painter.stroke_circle(center, 22.0F, 1.6F, {202, 168, 74, 255});
+  painter.stroke_circle(center, 22.0F, 1.6F, theme::gold_mid);
   painter.stroke_circle(center, 18.5F, 0.8F, medallion_inner_ring(accent));
   glyph(painter, center, category, accent, env);
 }

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "fault/task_runner.h"
 #include "server_status/status_document.h"
 #include "server_status/tcp_probe.h"
 
@@ -27,14 +28,20 @@ SharedStatus start_status_probe(const StatusProbeSettings& settings, bool screen
   if (screenshot_mode) return std::make_shared<StatusSlot>(StatusCode::online);
   if (settings.host.empty() && settings.url.empty()) return std::make_shared<StatusSlot>(StatusCode::disabled);
   auto slot = std::make_shared<StatusSlot>(StatusCode::checking);
-  // The thread lives as long as the process and owns copies of everything.
-  std::thread([settings, slot, repaint = std::move(repaint), fetch = std::move(fetch)] {
-    for (;;) {
-      run_probe_cycle(settings, fetch, *slot);
-      if (repaint) repaint();
-      std::this_thread::sleep_for(status_probe_interval);
-    }
-  }).detach();
+  // The task lives as long as the process and owns copies of everything. A
+  // fault ends the probing: the badge then goes, as when none is configured.
+  start_task(
+      [settings, slot, repaint, fetch = std::move(fetch)] {
+        for (;;) {
+          run_probe_cycle(settings, fetch, *slot);
+          if (repaint) repaint();
+          std::this_thread::sleep_for(status_probe_interval);
+        }
+      },
+      [slot, repaint](const std::string&) {
+        slot->set_code(StatusCode::disabled);
+        if (repaint) repaint();
+      });
   return slot;
 }
 

@@ -38,8 +38,9 @@ void run_probe_cycle(const StatusProbeSettings& settings, const StatusFetch& fet
 
 // Creates the slot: online without count in screenshot mode and disabled
 // when neither host nor URL is set (no thread in both cases); otherwise
-// checking, with a detached thread that runs a cycle at once and then every
-// `status_probe_interval`, calling `repaint` after each.
+// checking, with a task of the task runner that runs a cycle at once and then
+// every `status_probe_interval`, calling `repaint` after each. A fault in the
+// task ends it, shown as the task runner shows it, and leaves the slot disabled.
 SharedStatus start_status_probe(const StatusProbeSettings& settings, bool screenshot_mode,
                                 std::function<void()> repaint, StatusFetch fetch);
 

@@ -1,13 +1,12 @@
 #include "startup/startup.h"
 
-#include <system_error>
-
 #include "assets/embedded_assets.h"
 #include "window/picture.h"
 #include "window/window_shell.h"
 #include "zu/log.h"
 #include "zu/platform/env.h"
 #include "zu/platform/error_box.h"
+#include "zu/self_update.h"
 
 namespace zu::app {
 namespace {
@@ -24,19 +23,6 @@ ui::WindowOptions window_options(const Launch& launch) {
 }
 
 }  // namespace
-
-void remove_self_update_leftover(const std::filesystem::path& executable) {
-  // The self-update module will own this clean-up once it lands; until then
-  // it lives here.
-  const auto old = std::filesystem::path(executable).replace_extension("exe.old");
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(old, ec);
-  if (ec || status.type() == std::filesystem::file_type::not_found ||
-      status.type() == std::filesystem::file_type::directory) {
-    return;
-  }
-  std::filesystem::remove(old, ec);
-}
 
 Status run(const AppFactory& factory) {
   log::init();

@@ -3,28 +3,10 @@
 // window with its event loop.
 #pragma once
 
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <optional>
-
-#include "app/launcher_settings.h"
-#include "dev_shot/shot_request.h"
-#include "window/window_app.h"
-#include "zu/build_config.h"
+#include "app/screens/launch.h"
 #include "zu/error.h"
 
 namespace zu::app {
-
-// What start-up hands to the application built inside the window.
-struct Launch {
-  BuildConfig config;
-  LauncherSettings settings;
-  std::optional<dev_shot::ShotRequest> shot;
-};
-
-using AppFactory =
-    std::function<Result<std::unique_ptr<ui::WindowApp>>(const Launch& launch, ui::FrameContext& context)>;
 
 // Start-up after the fault hook, until the window has closed. An error here is
 // fatal (see report_fatal_error).
@@ -34,9 +16,5 @@ Status run(const AppFactory& factory);
 // application's log target, the same text in the error box. Returns the exit
 // status, 1.
 int report_fatal_error(const Error& error);
-
-// Deletes "<executable>.exe.old" left by a previous self-update when it is a
-// file (not a folder); every error is ignored.
-void remove_self_update_leftover(const std::filesystem::path& executable);
 
 }  // namespace zu::app

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "app/launcher_settings.h"
+#include "texts/language.h"
 
 namespace zu::app {
 
@@ -38,6 +38,8 @@ enum class TextKey {
   play_tip,
   cancel_label,
   cancelling_label,
+  closing_title,
+  closing_detail,
   retry_label,
   update_label,
   update_tip,

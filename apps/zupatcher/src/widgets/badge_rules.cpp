@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "widgets/palette.h"
+
 namespace zu::ui {
 namespace {
 
@@ -22,11 +24,9 @@ BadgeLook badge_look(BadgeKind kind) {
       return look(s(22, 82, 46, 230), s(10, 44, 24, 235), s(120, 220, 150, 200), {80, 220, 130, 255},
                   {234, 255, 223, 255});
     case BadgeKind::offline:
-      return look(s(96, 26, 32, 230), s(52, 12, 16, 235), s(210, 120, 110, 200), {230, 90, 80, 255},
-                  {248, 232, 176, 255});
+      return look(s(96, 26, 32, 230), s(52, 12, 16, 235), s(210, 120, 110, 200), {230, 90, 80, 255}, theme::cream);
     case BadgeKind::checking:
-      return look(s(70, 58, 26, 230), s(40, 32, 14, 235), s(220, 190, 110, 200), {241, 208, 120, 255},
-                  {248, 232, 176, 255});
+      return look(s(70, 58, 26, 230), s(40, 32, 14, 235), s(220, 190, 110, 200), theme::gold, theme::cream);
   }
   return {};
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "widgets/palette.h"
+
 namespace zu::ui {
 namespace {
 
@@ -52,11 +54,9 @@ ButtonLook ornate_button_look(ButtonStyle style, bool enabled, float t) {
     case ButtonStyle::primary:
       return {body, lerp_color({120, 80, 26, 255}, {255, 240, 180, 255}, t), 1.8F, {34, 24, 12, 255}};
     case ButtonStyle::secondary:
-      return {body, lerp_color({202, 168, 74, 255}, {241, 208, 120, 255}, t), 1.2F,
-              lerp_color({250, 240, 210, 255}, white, t)};
+      return {body, lerp_color(theme::gold_mid, theme::gold, t), 1.2F, lerp_color({250, 240, 210, 255}, white, t)};
     case ButtonStyle::danger:
-      return {body, lerp_color({202, 168, 74, 255}, {241, 208, 120, 255}, t), 1.2F,
-              lerp_color({250, 236, 220, 255}, white, t)};
+      return {body, lerp_color(theme::gold_mid, theme::gold, t), 1.2F, lerp_color({250, 236, 220, 255}, white, t)};
   }
   return {};
 }
@@ -89,8 +89,8 @@ TitleBarLook title_bar_look(TitleBarKind kind, float t) {
   const Rgba c = lerp_color(idle, hover, t);
   TitleBarLook look;
   look.body = {lerp_color(c, white, 0.12F), c, lerp_color(c, black, 0.30F)};
-  look.border = lerp_color(s(202, 168, 74, 191), {241, 208, 120, 255}, t);
-  look.icon = lerp_color({248, 232, 176, 255}, white, t);
+  look.border = lerp_color(s(202, 168, 74, 191), theme::gold, t);
+  look.icon = lerp_color(theme::cream, white, t);
   if (t > 0.01F) look.glow = GlowColor{241, 208, 120, 90.0F * t};
   return look;
 }
@@ -98,15 +98,15 @@ TitleBarLook title_bar_look(TitleBarKind kind, float t) {
 ButtonLook choice_button_look(bool selected, float t) {
   if (selected) {
     return {{lerp_color({84, 128, 210, 255}, white, 0.1F * t), {84, 128, 210, 255}, {24, 46, 104, 255}},
-            {241, 208, 120, 255},
+            theme::gold,
             1.0F,
             white};
   }
   const Rgba middle = s(30, 40, 62, 220);
   return {{lerp_color(middle, white, 0.1F * t), middle, s(14, 20, 34, 225)},
-          lerp_color({160, 125, 48, 255}, {202, 168, 74, 255}, t),
+          lerp_color(theme::gold_dark, theme::gold_mid, t),
           1.0F,
-          {217, 200, 163, 255}};
+          theme::parchment};
 }
 
 }  // namespace zu::ui

@@ -2,11 +2,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "ornament/ornaments.h"
+#include "widgets/emblems.h"
 #include "widgets/fonts.h"
 #include "widgets/hover_anim.h"
 #include "widgets/item.h"
 #include "widgets/text_fit.h"
+#include "widgets/theme.h"
 #include "widgets/widgets.h"
 
 namespace zu::ui {
@@ -78,7 +79,7 @@ Response ornate_button(const UiEnv& env, std::string_view label, bool enabled, V
     response.label = centered_label(p, fitted, rect, 1.2F, {175, 175, 175, 110}, look.label);
     response.label_text = fitted.text;
     const GemStyle gem =
-        enabled ? GemStyle{{200, 44, 58, 255}, {241, 208, 120, 255}} : GemStyle{{90, 80, 70, 255}, {160, 125, 48, 255}};
+        enabled ? GemStyle{{200, 44, 58, 255}, theme::gold} : GemStyle{{90, 80, 70, 255}, theme::gold_dark};
     const Vec2 c = rect.center();
     const float dx = rect.width() * 0.5F - 22.0F;
     draw_gem(p, {c.x - dx, c.y}, 3.6F, 4.5F, gem);
@@ -138,8 +139,7 @@ Response link_label(const UiEnv& env, std::string_view text) {
   Painter p(window_draw_list());
   p.text(font, item.rect.min(), {200, 175, 110, 255}, text);
   if (item.hovered) {
-    p.line({item.rect.left, item.rect.bottom - 0.5F}, {item.rect.right, item.rect.bottom - 0.5F}, 1.0F,
-           {241, 208, 120, 255});
+    p.line({item.rect.left, item.rect.bottom - 0.5F}, {item.rect.right, item.rect.bottom - 0.5F}, 1.0F, theme::gold);
   }
   p.end_premultiplied();
   return response;

@@ -1,4 +1,5 @@
-#include "ornament/ornaments.h"
+#include "widgets/emblems.h"
+#include "widgets/theme.h"
 #include "widgets/widgets.h"
 
 namespace zu::ui {
@@ -20,7 +21,7 @@ void panel_frame(Painter& p, const Rect& rect) {
   p.fill_gradient(chamfered_rect(glass, 13.0F), {s(90, 130, 210, 34), s(90, 130, 210, 10), transparent}, rect.top,
                   glass_bottom - rect.top);
 
-  p.stroke_octagon(rect, cut, 1.4F, {202, 168, 74, 255});
+  p.stroke_octagon(rect, cut, 1.4F, theme::gold_mid);
   p.stroke_octagon(rect.shrink(4.5F), 11.0F, 0.7F, {128, 100, 38, 204});
 
   constexpr float in = 9.0F;
@@ -31,10 +32,10 @@ void panel_frame(Painter& p, const Rect& rect) {
 
   const float cx = rect.center().x;
   const float top = rect.top;
-  p.line({cx - 70, top}, {cx - 22, top}, 2.4F, {241, 208, 120, 255});
-  p.line({cx + 22, top}, {cx + 70, top}, 2.4F, {241, 208, 120, 255});
-  draw_gem(p, {cx - 76, top}, 2.4F, 3.0F, {{202, 168, 74, 255}});
-  draw_gem(p, {cx + 76, top}, 2.4F, 3.0F, {{202, 168, 74, 255}});
+  p.line({cx - 70, top}, {cx - 22, top}, 2.4F, theme::gold);
+  p.line({cx + 22, top}, {cx + 70, top}, 2.4F, theme::gold);
+  draw_gem(p, {cx - 76, top}, 2.4F, 3.0F, {theme::gold_mid});
+  draw_gem(p, {cx + 76, top}, 2.4F, 3.0F, {theme::gold_mid});
   draw_crown_emblem(p, cx, top);
   p.end_premultiplied();
 }

@@ -1,4 +1,4 @@
-#include "ornament/ornaments.h"
+#include "widgets/emblems.h"
 #include "widgets/item.h"
 #include "widgets/progress_rules.h"
 #include "widgets/widgets.h"

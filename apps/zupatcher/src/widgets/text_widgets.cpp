@@ -3,6 +3,7 @@
 #include "widgets/fonts.h"
 #include "widgets/heading_rules.h"
 #include "widgets/item.h"
+#include "widgets/theme.h"
 #include "widgets/widgets.h"
 
 namespace zu::ui {
@@ -16,10 +17,10 @@ void section_heading(const UiEnv& env, std::string_view text) {
   const Vec2 size = Painter::text_size(font, text);
   const Vec2 pos{std::round(item.rect.center().x - size.x * 0.5F), std::round(item.rect.center().y - size.y * 0.5F)};
   p.text(font, pos + Vec2{0, 1}, {0, 0, 0, 180}, text);
-  p.text(font, pos, {241, 208, 120, 255}, text);
+  p.text(font, pos, theme::gold, text);
   for (const auto& side : heading_sides(item.rect, size.x)) {
     for (const auto& line : side.lines) p.line(line.from, line.to, 0.8F, {112, 88, 34, 179});
-    p.fill_circle(side.dot, 2.0F, {160, 125, 48, 255});
+    p.fill_circle(side.dot, 2.0F, theme::gold_dark);
   }
   p.end_premultiplied();
 }
@@ -31,7 +32,7 @@ void dialog_title(const UiEnv& env, std::string_view text) {
   const ItemState item = place_item(text, size, false);
   if (!item.visible) return;
   Painter p(window_draw_list());
-  p.text(font, item.rect.min(), {241, 208, 120, 255}, text);
+  p.text(font, item.rect.min(), theme::gold, text);
 }
 
 }  // namespace zu::ui

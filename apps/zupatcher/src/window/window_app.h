@@ -82,6 +82,9 @@ class WindowApp {
   virtual ~WindowApp() = default;
   // Builds one frame between the toolkit's NewFrame and Render.
   virtual void frame(FrameContext& context) = 0;
+  // The window system asks to close the window (Alt+F4, the taskbar's
+  // Close): false keeps it open, and the application closes it later.
+  virtual bool may_close() { return true; }
   // The window is closing (by any means); nothing is drawn after this.
   virtual void on_exit(const ExitInfo& info) = 0;
 };

@@ -23,6 +23,7 @@
 #include "dev_shot/shot_bookkeeping.h"
 #include "widgets/painter.h"
 #include "widgets/theme.h"
+#include "window/back_buffer.h"
 #include "window/gl_texture.h"
 #include "window/glfw_handles.h"
 #include "window/picture.h"
@@ -76,31 +77,6 @@ class ToolkitSession {
   bool opengl_ = false;
 };
 
-// A picture of the back buffer, rows from the top.
-struct Capture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
-};
-
-Capture read_back_buffer(int width, int height) {
-  Capture capture{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, capture.rgba.data());
-  // GL rows start at the bottom.
-  const std::size_t row = static_cast<std::size_t>(width) * 4;
-  std::vector<std::uint8_t> swap(row);
-  for (int y = 0; y < height / 2; ++y) {
-    auto* a = capture.rgba.data() + static_cast<std::size_t>(y) * row;
-    auto* b = capture.rgba.data() + static_cast<std::size_t>(height - 1 - y) * row;
-    std::copy(a, a + row, swap.data());
-    std::copy(b, b + row, a);
-    std::copy(swap.data(), swap.data() + row, b);
-  }
-  return capture;
-}
-
 class Shell final : public FrameContext {
  public:
   Shell(const WindowOptions& options, const ShellHooks& hooks) : options_(options), hooks_(hooks) {
@@ -117,6 +93,7 @@ class Shell final : public FrameContext {
   Status open(const WindowAppFactory& factory);
   void run_loop();
   void exit();
+  [[nodiscard]] const Status& failure() const { return failure_; }
 
   // FrameContext
   [[nodiscard]] const FontSet& fonts() const override { return fonts_; }
@@ -192,6 +169,7 @@ class Shell final : public FrameContext {
   dev_shot::ShotBookkeeping shot_book_;
   bool capture_requested_ = false;
   std::optional<Capture> capture_;
+  Status failure_ = ok();  // why the window closed, when it did not close normally
 };
 
 Status Shell::create_window() {
@@ -277,6 +255,11 @@ void Shell::install_input_watch() {
   glfwSetCharCallback(w, [](GLFWwindow* window, unsigned int) { note_input(window); });
   glfwSetWindowFocusCallback(w, [](GLFWwindow* window, int) { note_input(window); });
   glfwSetCursorEnterCallback(w, [](GLFWwindow* window, int) { note_input(window); });
+  glfwSetWindowCloseCallback(w, [](GLFWwindow* window) {
+    auto* shell = static_cast<Shell*>(glfwGetWindowUserPointer(window));
+    if (shell->app_ && !shell->app_->may_close()) glfwSetWindowShouldClose(window, GLFW_FALSE);
+    shell->schedule_.request_now();
+  });
 }
 
 std::optional<Vec2> Shell::monitor_size() const {
@@ -343,7 +326,7 @@ void Shell::note_position() {
 }
 
 void Shell::shot_bookkeeping() {
-  const auto step = shot_book_.end_of_frame(capture_.has_value());
+  const auto step = shot_book_.end_of_frame(capture_.has_value(), Clock::now());
   switch (step) {
     case dev_shot::ShotStep::save_and_close: {
       const Capture capture = std::move(*capture_);
@@ -357,6 +340,10 @@ void Shell::shot_bookkeeping() {
       request_close();
       break;
     }
+    case dev_shot::ShotStep::give_up:
+      failure_ = Error(std::string(dev_shot::shot_timeout_text));
+      request_close();
+      break;
     case dev_shot::ShotStep::request_picture: capture_requested_ = true; break;
     case dev_shot::ShotStep::keep_going: break;
   }
@@ -437,7 +424,7 @@ Status run_window(const WindowOptions& options, const WindowAppFactory& factory,
   }
   shell.run_loop();
   shell.exit();
-  return ok();
+  return shell.failure();
 }
 
 }  // namespace zu::ui

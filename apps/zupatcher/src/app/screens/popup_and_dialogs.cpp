@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/launcher_screens.h"
+#include "app/screens/launcher_screens.h"
 #include "widgets/theme.h"
 #include "zu/platform/process.h"
 
@@ -102,7 +102,7 @@ void LauncherScreens::dialog(const UiEnv& env, const Rect& window) {
   AppState& s = *state_;
   const bool log_dialog = s.modal == ModalKind::log_details;
   const Rect rect = app::dialog_rect(window, s.modal);
-  const Rect content{rect.left + 26, rect.top + 24, rect.right - 26, rect.bottom - 24};
+  const app::DialogLayout layout = app::dialog_layout(rect);
   note("dialog", rect, window);
   // The dialog's region covers the whole window so clicks outside it reach nothing.
   const bool open = begin_region("##dialog", window, true);
@@ -111,81 +111,94 @@ void LauncherScreens::dialog(const UiEnv& env, const Rect& window) {
     p.fill_octagon(window, 26, {0, 0, 0, 150});
     panel_frame(p, rect);
     p.end_premultiplied();
-    ImGui::SetCursorScreenPos({content.left, content.top});
+    ImGui::SetCursorScreenPos({layout.content.left, layout.content.top});
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {12, 10});
     dialog_title(env, t(log_dialog ? TextKey::log_title : TextKey::repair_prompt_title));
-    const float half = (content.width() - 12) / 2;
     if (log_dialog) {
-      const Vec2 at = cursor();
-      const Rect area{at.x, at.y, content.right, content.bottom - 56};
-      inset_panel(p, area, 8);
-      p.end_premultiplied();
-      ImGui::SetCursorScreenPos({area.left + 10, area.top + 10});
-      ImFont* mono = env.fonts.get(FontFamily::monospace, 12);
-      ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0, 2});
-      note("log_area", area, content);
-      // Lines wider than the area scroll sideways rather than being lost.
-      ImGui::BeginChild("##log", {area.width() - 20, area.height() - 20}, false,
-                        ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_HorizontalScrollbar);
-      ImGui::PushFont(mono);
-      // Only the lines in view are laid out, so a log of any length costs
-      // the same per frame.
-      ImGuiListClipper clipper;
-      clipper.Begin(static_cast<int>(std::min<std::size_t>(s.log_lines.size(), INT_MAX)));
-      while (clipper.Step()) {
-        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-          const std::string& line = s.log_lines[static_cast<std::size_t>(i)];
-          const bool error = line.starts_with("Error");
-          const Rgba color = error ? Rgba{255, 150, 130, 255} : theme::parchment;
-          ImGui::PushStyleColor(ImGuiCol_Text, pack(color));
-          ImGui::TextUnformatted(line.data(), line.data() + line.size());
-          ImGui::PopStyleColor();
-        }
-      }
-      clipper.End();
-      // Follow new lines while the view is at the end.
-      if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1) ImGui::SetScrollHereY(1.0F);
-      ImGui::PopFont();
-      ImGui::EndChild();
-      ImGui::PopStyleVar();
-      ImGui::SetCursorScreenPos({content.left, content.bottom - 36});
-      const Response copy = ornate_button(env, t(TextKey::copy_label), true, {half, 36}, ButtonStyle::secondary);
-      note_button("dialog.left", copy, content);
-      if (copy.clicked) {
-        std::string text;
-        for (std::size_t i = 0; i < s.log_lines.size(); ++i) {
-          if (i > 0) text += '\n';
-          text += s.log_lines[i];
-        }
-        ImGui::SetClipboardText(text.c_str());
-      }
-      ImGui::SameLine();
-      const Response close = ornate_button(env, t(TextKey::close_label), true, {half, 36}, ButtonStyle::danger);
-      note_button("dialog.right", close, content);
-      if (close.clicked) s.modal = ModalKind::none;
+      log_dialog_body(p, env, layout);
     } else {
-      ImFont* body = env.fonts.get(FontFamily::proportional, 14);
-      const std::string text = t(TextKey::repair_prompt_body);
-      const Vec2 at = cursor();
-      wrapped_text(p, body, at, theme::cream, text, content.width());
-      const Vec2 body_size = wrapped_size(body, text, content.width());
-      note("dialog.body", Rect::from_min_size(at, body_size), content);
-      ImGui::Dummy({content.width(), body_size.y});
-      ImGui::Dummy({0, 8});
-      const Response cancel = ornate_button(env, t(TextKey::cancel_label), true, {half, 36}, ButtonStyle::danger);
-      note_button("dialog.left", cancel, content);
-      if (cancel.clicked) s.modal = ModalKind::none;
-      ImGui::SameLine();
-      const Response confirm = ornate_button(env, t(TextKey::repair_label), true, {half, 36}, ButtonStyle::secondary);
-      note_button("dialog.right", confirm, content);
-      if (confirm.clicked) s.start_repair();
+      repair_prompt_body(p, env, layout);
     }
     ImGui::PopStyleVar();
     ImGui::EndGroup();
     p.end_premultiplied();
   }
   end_region(open);
+}
+
+void LauncherScreens::log_dialog_body(Painter& p, const UiEnv& env, const app::DialogLayout& layout) {
+  AppState& s = *state_;
+  const Rect& content = layout.content;
+  const float half = layout.button_width;
+  const Vec2 at = cursor();
+  const Rect area{at.x, at.y, content.right, content.bottom - 56};
+  inset_panel(p, area, 8);
+  p.end_premultiplied();
+  ImGui::SetCursorScreenPos({area.left + 10, area.top + 10});
+  ImFont* mono = env.fonts.get(FontFamily::monospace, 12);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0, 2});
+  note("log_area", area, content);
+  // Lines wider than the area scroll sideways rather than being lost.
+  ImGui::BeginChild("##log", {area.width() - 20, area.height() - 20}, false,
+                    ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_HorizontalScrollbar);
+  ImGui::PushFont(mono);
+  // Only the lines in view are laid out, so a log of any length costs the
+  // same per frame.
+  ImGuiListClipper clipper;
+  clipper.Begin(static_cast<int>(std::min<std::size_t>(s.log_lines.size(), INT_MAX)));
+  while (clipper.Step()) {
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+      const std::string& line = s.log_lines[static_cast<std::size_t>(i)];
+      const bool error = line.starts_with("Error");
+      const Rgba color = error ? Rgba{255, 150, 130, 255} : theme::parchment;
+      ImGui::PushStyleColor(ImGuiCol_Text, pack(color));
+      ImGui::TextUnformatted(line.data(), line.data() + line.size());
+      ImGui::PopStyleColor();
+    }
+  }
+  clipper.End();
+  // Follow new lines while the view is at the end.
+  if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1) ImGui::SetScrollHereY(1.0F);
+  ImGui::PopFont();
+  ImGui::EndChild();
+  ImGui::PopStyleVar();
+  ImGui::SetCursorScreenPos({content.left, content.bottom - 36});
+  const Response copy = ornate_button(env, t(TextKey::copy_label), true, {half, 36}, ButtonStyle::secondary);
+  note_button("dialog.left", copy, content);
+  if (copy.clicked) {
+    std::string text;
+    for (std::size_t i = 0; i < s.log_lines.size(); ++i) {
+      if (i > 0) text += '\n';
+      text += s.log_lines[i];
+    }
+    ImGui::SetClipboardText(text.c_str());
+  }
+  ImGui::SameLine();
+  const Response close = ornate_button(env, t(TextKey::close_label), true, {half, 36}, ButtonStyle::danger);
+  note_button("dialog.right", close, content);
+  if (close.clicked) s.modal = ModalKind::none;
+}
+
+void LauncherScreens::repair_prompt_body(Painter& p, const UiEnv& env, const app::DialogLayout& layout) {
+  AppState& s = *state_;
+  const Rect& content = layout.content;
+  const float half = layout.button_width;
+  ImFont* body = env.fonts.get(FontFamily::proportional, 14);
+  const std::string text = t(TextKey::repair_prompt_body);
+  const Vec2 at = cursor();
+  wrapped_text(p, body, at, theme::cream, text, content.width());
+  const Vec2 body_size = wrapped_size(body, text, content.width());
+  note("dialog.body", Rect::from_min_size(at, body_size), content);
+  ImGui::Dummy({content.width(), body_size.y});
+  ImGui::Dummy({0, 8});
+  const Response cancel = ornate_button(env, t(TextKey::cancel_label), true, {half, 36}, ButtonStyle::danger);
+  note_button("dialog.left", cancel, content);
+  if (cancel.clicked) s.modal = ModalKind::none;
+  ImGui::SameLine();
+  const Response confirm = ornate_button(env, t(TextKey::repair_label), true, {half, 36}, ButtonStyle::secondary);
+  note_button("dialog.right", confirm, content);
+  if (confirm.clicked) s.start_repair();
 }
 
 }  // namespace zu::ui::screens

@@ -2,7 +2,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/launcher_screens.h"
+#include "app/link_policy.h"
+#include "app/screens/launcher_screens.h"
 #include "ornament/ornaments.h"
 #include "texts/compose.h"
 #include "widgets/theme.h"
@@ -10,17 +11,13 @@
 namespace zu::ui::screens {
 
 void LauncherScreens::status_panel(FrameContext& ctx, const UiEnv& env, const Rect& panel) {
-  const Rect content{panel.left + 22, panel.top + 18, panel.right - 22, panel.bottom - 18};
-  const bool open = begin_region("##status", content);
+  const app::StatusPanelLayout layout = app::status_panel_layout(panel);
+  const bool open = begin_region("##status", layout.content);
   if (open) {
     Painter p(ImGui::GetWindowDrawList());
-    constexpr float gap = 32;
-    const Rect header{content.left, content.top, content.right, content.top + 70};
-    status_header(p, env, header);
-    const Rect progress{content.left, header.bottom + gap, content.right, header.bottom + gap + 18};
-    progress_row(p, env, progress);
-    const Rect actions{content.left, progress.bottom + gap, content.right, progress.bottom + gap + 80};
-    action_area(ctx, env, actions);
+    status_header(p, env, layout.header);
+    progress_row(p, env, layout.progress);
+    action_area(ctx, env, layout.actions);
     p.end_premultiplied();
   }
   end_region(open);
@@ -102,8 +99,7 @@ void LauncherScreens::progress_row(Painter& p, const UiEnv& env, const Rect& row
 
 void LauncherScreens::action_area(FrameContext& ctx, const UiEnv& env, const Rect& area) {
   AppState& s = *state_;
-  const float play_width = std::clamp(0.44F * area.width(), 170.0F, 230.0F);
-  const float column = std::max((area.width() - play_width - 12 - 8) / 2, 1.0F);
+  const auto [play_width, column] = app::action_columns(area);
   const bool ready = s.phase.kind == PhaseKind::ready;
   const std::string register_url = app::trimmed_register_url(s.config.register_url);
 
@@ -135,7 +131,7 @@ void LauncherScreens::action_area(FrameContext& ctx, const UiEnv& env, const Rec
   note_button("repair_button", repair, area);
   ImGui::SameLine();
   const Response exit = ornate_button(env, t(TextKey::exit_label), true, {column, 36}, ButtonStyle::danger);
-  if (exit.clicked) ctx.request_close();
+  if (exit.clicked && may_close()) ctx.request_close();
   note_button("exit_button", exit, area);
   ImGui::PopStyleVar();
 

@@ -1,4 +1,4 @@
-#include "app/status_header_view.h"
+#include "app/screens/header_text.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -4,26 +4,36 @@
 #include <cmath>
 #include <string>
 
-#include "app/launcher_screens.h"
+#include "app/screens/launcher_screens.h"
 #include "ornament/ornaments.h"
 #include "widgets/text_fit.h"
 #include "widgets/theme.h"
 
 namespace zu::ui::screens {
+namespace {
+
+// Room kept right of the server name for the gem at the end of its rule.
+constexpr float name_gem_room = 12;
+
+}  // namespace
 
 void LauncherScreens::news_panel(const UiEnv& env, const Rect& panel) {
   const AppState& s = *state_;
-  const Rect content{panel.left + 20, panel.top + 16, panel.right - 20, panel.bottom - 16};
+  const Rect content = app::news_panel_content(panel);
   const bool open = begin_region("##news", content);
   std::optional<std::string> pending_link;
   if (open) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0, 2});
     Painter p(ImGui::GetWindowDrawList());
     ImGui::Dummy({0, 4});
-    ImFont* name_font = env.fonts.get(FontFamily::cinzel, 24);
+    // The build-time name shrinks, then is cut, to leave room for the gem
+    // that ends its rule; the tagline keeps to two lines.
     const Vec2 name_pos = cursor();
-    const Vec2 name_size = Painter::text_size(name_font, s.config.server_name);
-    shadowed_text(p, name_font, name_pos, 1.6F, theme::gold, s.config.server_name);
+    const FittedLine name =
+        fit_line(env.fonts, FontFamily::cinzel, {24, 17}, s.config.server_name, content.width() - name_gem_room);
+    const Vec2 name_size = name.size;
+    shadowed_text(p, name.font, name_pos, 1.6F, theme::gold, name.text);
+    note("server_name", Rect::from_min_size(name_pos, name_size), content, name.text);
     const float rule_y = name_pos.y + name_size.y + 4;
     p.line({name_pos.x, rule_y}, {name_pos.x + name_size.x, rule_y}, 1.0F, theme::gold_dark);
     draw_gem(p, {name_pos.x + name_size.x + 8, rule_y}, 2.08F, 2.6F, {theme::gold_mid});
@@ -31,8 +41,15 @@ void LauncherScreens::news_panel(const UiEnv& env, const Rect& panel) {
     ImGui::Dummy({0, 2});
     ImFont* body = env.fonts.get(FontFamily::proportional, 14);
     const Vec2 tag_pos = cursor();
-    wrapped_text(p, body, tag_pos, theme::parchment, s.config.tagline, content.width());
-    ImGui::Dummy({0, wrapped_size(body, s.config.tagline, content.width()).y});
+    std::string tagline;
+    for (const std::string& line : wrap_lines(body, s.config.tagline, content.width(), 2)) {
+      if (!tagline.empty()) tagline += '\n';
+      tagline += line;
+    }
+    wrapped_text(p, body, tag_pos, theme::parchment, tagline, content.width());
+    const Vec2 tag_size = wrapped_size(body, tagline, content.width());
+    note("tagline", Rect::from_min_size(tag_pos, tag_size), content, tagline);
+    ImGui::Dummy({0, tag_size.y});
     if (s.config.news_enabled && !s.news.empty()) {
       ImGui::Dummy({0, 12});
       section_heading(env, t(TextKey::news_heading));

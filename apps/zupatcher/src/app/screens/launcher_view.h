@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/screens/launch.h"
 #include "app/task_host.h"
 #include "server_status/server_status.h"
-#include "startup/startup.h"
 #include "widgets/geometry.h"
 
 namespace zu::ui {

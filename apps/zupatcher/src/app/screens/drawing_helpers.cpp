@@ -4,7 +4,8 @@
 #include <cfloat>
 #include <string>
 
-#include "app/launcher_screens.h"
+#include "app/screens/launcher_screens.h"
+#include "widgets/theme.h"
 
 namespace zu::ui::screens {
 
@@ -76,7 +77,7 @@ Rgba title_color(app::StatusTone tone) {
   switch (tone) {
     case app::StatusTone::ready: return {140, 236, 168, 255};
     case app::StatusTone::working: return {170, 205, 255, 255};
-    case app::StatusTone::checking: return {241, 208, 120, 255};
+    case app::StatusTone::checking: return theme::gold;
     case app::StatusTone::problem: break;
   }
   return {255, 150, 130, 255};

@@ -1,7 +1,8 @@
 // The launcher's screens as one window application, and the drawing helpers
 // its parts share. Internal to the launcher: the parts are defined in
 // launcher_view.cpp (frame order, title bar, keyboard, taskbar), and in
-// news_panel_view.cpp, status_panel_view.cpp and popup_dialog_view.cpp.
+// news_panel.cpp, status_panel.cpp and popup_and_dialogs.cpp; the shared
+// drawing helpers in drawing_helpers.cpp.
 #pragma once
 
 #include <imgui.h>
@@ -15,9 +16,11 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/launcher_view.h"
-#include "app/screen_rules.h"
-#include "app/status_header_view.h"
+#include "app/screens/header_text.h"
+#include "app/screens/launcher_view.h"
+#include "app/status_texts.h"
+#include "app/taskbar_sync.h"
+#include "app/window_layout.h"
 #include "ornament/frame_rules.h"
 #include "texts/texts.h"
 #include "widgets/badge_rules.h"
@@ -75,6 +78,9 @@ class LauncherScreens final : public LauncherApp {
 
   void frame(FrameContext& ctx) override;
 
+  // A sample screen of screenshot mode runs no worker to wait for.
+  bool may_close() override { return screenshot_ || state_->ask_to_close(); }
+
   void on_exit(const ExitInfo& info) override;
 
  private:
@@ -126,7 +132,11 @@ class LauncherScreens final : public LauncherApp {
 
   void open_game_folder();
 
+  // The dimmed window and the dialog's frame and title, then its body: the
+  // log with its Copy and Close buttons, or the repair prompt.
   void dialog(const UiEnv& env, const Rect& window);
+  void log_dialog_body(Painter& p, const UiEnv& env, const app::DialogLayout& layout);
+  void repair_prompt_body(Painter& p, const UiEnv& env, const app::DialogLayout& layout);
 
   Host host_;
   std::unique_ptr<app::TaskLauncher> tasks_;

@@ -1,4 +1,4 @@
-#include "app/launcher_view.h"
+#include "app/screens/launcher_view.h"
 
 #include <fmt/format.h>
 #include <imgui_internal.h>
@@ -8,8 +8,10 @@
 #include <system_error>
 
 #include "app/game_launch.h"
-#include "app/launcher_screens.h"
+#include "app/link_policy.h"
+#include "app/screens/launcher_screens.h"
 #include "app/workers.h"
+#include "dev_shot/sample_screens.h"
 #include "ornament/ornaments.h"
 #include "server_status/https_status_fetch.h"
 #include "texts/compose.h"
@@ -25,7 +27,7 @@ LauncherScreens::LauncherScreens(const app::Launch& launch, FrameContext& contex
   state_ =
       std::make_unique<AppState>(launch.config, launch.settings, host_, *tasks_, std::move(services.server_status));
   if (launch.shot) {
-    app::apply_screenshot_screen(*state_, launch.shot->state);
+    dev_shot::apply_screenshot_screen(*state_, launch.shot->state);
   } else {
     state_->start();
   }
@@ -42,6 +44,9 @@ void LauncherScreens::frame(FrameContext& ctx) {
   keyboard(ctx);
   first_fit(ctx, window);
   taskbar(ctx);
+  // A minimised window can have no size at all: there is nothing to draw
+  // (and a control of no size is a toolkit error) until it has one again.
+  if (window.width() <= 0 || window.height() <= 0) return;
 
   Painter background(ImGui::GetBackgroundDrawList());
   draw_background_mesh(background, window, ctx.background().id);
@@ -86,6 +91,8 @@ void LauncherScreens::keyboard(FrameContext& ctx) {
 
 void LauncherScreens::first_fit(FrameContext& ctx, const Rect& window) {
   if (screenshot_ || first_fit_done_) return;
+  // A window started minimised has no size yet: it is fitted once it has one.
+  if (ctx.minimized() || window.width() <= 0 || window.height() <= 0) return;
   const auto monitor = ctx.monitor_size();
   if (!monitor) return;
   first_fit_done_ = true;
@@ -155,7 +162,7 @@ void LauncherScreens::title_bar(FrameContext& ctx, const UiEnv& env, const Rect&
     ImGui::SameLine();
     const Response close = title_bar_button(env, TitleBarKind::close);
     if (close.hovered) ImGui::SetTooltip("%s", t(TextKey::close_label).c_str());
-    if (close.clicked) ctx.request_close();
+    if (close.clicked && may_close()) ctx.request_close();
     note("close_button", close.rect, w);
     ImGui::PopStyleVar();
   }
