@@ -140,15 +140,22 @@ TEST_F(NginxServe, CacheHeadersAreTheOnesTheDeploymentGuideGives) {
     std::string code;
     std::string cache_control;  // "" when none may be sent
   };
+  // Files an operator might leave in the served folder, and a launcher release.
+  write_file(dir_ / "site/release.json", "{}");
+  write_file(dir_ / "site/release.key", std::string(64, 'a'));
+  write_file(dir_ / "site/launcher/zupatcher.exe", "MZ");
   const std::string immutable = "public, max-age=31536000, immutable";
   const Case cases[] = {
       {"manifest.json", "200", "no-cache"},
+      // Nor may a cache keep a manifest's absence.
+      {"manifest-staging.json", "404", "no-cache"},
       {largest_published("bundles"), "200", immutable},
       {largest_published("raw"), "200", immutable},
       // A missing bundle must not be cached for a year.
       {"bundles/main-0000000000000000.zpk", "404", ""},
+      {"launcher/zupatcher.exe", "200", "no-cache"},
       {"release.json", "404", ""},
-      {"k.key", "404", ""},
+      {"release.key", "404", ""},
   };
   for (const auto& c : cases) {
     const auto r = curl("-I -o /dev/null -w '%{http_code} %{http_version}' " + nginx_->base_url() + c.path);
