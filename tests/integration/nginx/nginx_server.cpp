@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/tcp_listener.h"
@@ -75,11 +76,17 @@ bool exited(pid_t pid) {
   return ::waitpid(pid, &status, WNOHANG) == pid;
 }
 
+std::string read_if_there(const fs::path& file) { return fs::exists(file) ? read_file(file) : std::string(); }
+
 pid_t spawn(const fs::path& binary, const NginxSite& site) {
+  // Everything the child needs is made before fork: between fork and exec
+  // only async-signal-safe calls are sound.
   const std::string bin = binary.string();
   const std::string prefix = site.dir.string() + "/";
   const std::string conf = (site.dir / "nginx.conf").string();
   const std::string out = (site.dir / "nginx.out").string();
+  std::string args[] = {"nginx", "-p", prefix, "-c", conf};
+  char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(), nullptr};
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
 #ifdef __linux__
@@ -91,10 +98,7 @@ pid_t spawn(const fs::path& binary, const NginxSite& site) {
     ::dup2(fd, 1);
     ::dup2(fd, 2);
   }
-  std::vector<char*> argv{const_cast<char*>("nginx"),        const_cast<char*>("-p"),
-                          const_cast<char*>(prefix.c_str()), const_cast<char*>("-c"),
-                          const_cast<char*>(conf.c_str()),   nullptr};
-  ::execv(bin.c_str(), argv.data());
+  ::execv(bin.c_str(), argv);
   ::_exit(127);
 }
 
@@ -141,8 +145,7 @@ zu::Result<std::unique_ptr<NginxServer>> NginxServer::start(const fs::path& bina
       if (fs::exists(site.dir / "nginx.pid")) return server;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    last_error = read_file(site.dir / "nginx.out") +
-                 (fs::exists(site.dir / "error.log") ? read_file(site.dir / "error.log") : std::string());
+    last_error = read_if_there(site.dir / "nginx.out") + read_if_there(site.dir / "error.log");
   }
   return zu::Error("nginx did not start: " + last_error);
 }

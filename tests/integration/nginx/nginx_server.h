@@ -3,8 +3,6 @@
 // with only its listen lines, certificate paths and root replaced.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -47,9 +45,9 @@ class NginxServer {
   [[nodiscard]] std::filesystem::path access_log() const { return site_.dir / "access.log"; }
 
  private:
-  NginxServer(pid_t pid, std::uint16_t port, NginxSite site) : pid_(pid), port_(port), site_(std::move(site)) {}
+  NginxServer(int pid, std::uint16_t port, NginxSite site) : pid_(pid), port_(port), site_(std::move(site)) {}
 
-  pid_t pid_;
+  int pid_;  // the child's process id; -1 once it has exited
   std::uint16_t port_;
   NginxSite site_;
 };
