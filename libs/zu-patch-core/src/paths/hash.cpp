@@ -112,7 +112,7 @@ namespace {
 constexpr std::uint64_t map_threshold = std::uint64_t{1} << 20;
 // The file is mapped this much at a time, so the pages mapped at once (and
 // the memory the process is charged for) stay the same for any file size.
-constexpr std::size_t map_window = std::size_t{64} << 20;
+constexpr std::size_t map_window = std::size_t{16} << 20;
 
 struct GuardedUpdate {
   blake3_hasher* hasher;
