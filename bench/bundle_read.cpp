@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "machine.h"
 #include "zu/bundle.h"
 
 extern char** environ;
@@ -250,6 +251,7 @@ std::string run_captured(const std::vector<std::string>& args, int& rc) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zu::bench::print_machine();
   std::size_t size_mib = 32;
   int level = 3;
   std::size_t frame_mib = 4;

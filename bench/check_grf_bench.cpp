@@ -4,14 +4,17 @@
 // run. The state records every item with its manifest hash and one entry
 // has been changed inside the archive, so the check must read and hash
 // every entry to find it. Entries are stored (random content does not
-// compress). Both sides read from a warm page cache: a warm-up pass of each,
-// then the best of alternating runs. Target: <= 1.5 x b3sum.
+// compress); with --compressed their bytes take 16 values and they are
+// stored compressed, as in most real archives, so inflating is most of the
+// work (an update with nothing to do runs the same check). Both sides read from a warm page cache: a warm-up pass of
+// each, then the best of alternating runs. Target: <= 0.7 x b3sum on 2 cores (the items are hashed on every core).
 //
-//   check_grf_bench [--scale S] [--runs N] [--dir DIR] [--keep]
+//   check_grf_bench [--scale S] [--runs N] [--dir DIR] [--keep] [--compressed]
 //   full size (scale 1): 20,000 items in a 1 GiB archive; ZU_BENCH_SCALE=0.05 for a quick run
 #include <cinttypes>
 
 #include "client_bench.h"
+#include "machine.h"
 
 namespace {
 
@@ -28,7 +31,7 @@ int run(const Options& o) {
   const std::uint64_t count = scaled(full_entries, o.scale);
 
   zu::Manifest manifest = base_manifest(server);
-  manifest.files = build_archive(archive, count, scaled(full_bytes, o.scale), "data.grf");
+  manifest.files = build_archive(archive, count, scaled(full_bytes, o.scale), "data.grf", o.compressed);
   const auto context = context_for(game, publish_manifest(server, manifest), server.ca_file().string());
   record_state(context, manifest);
   const auto& changed = manifest.files[count / 2];
@@ -36,7 +39,7 @@ int run(const Options& o) {
     const auto index = must(zu::open_archive(archive), "open archive");
     const auto* entry = zu::find_entry(index, changed.path);
     if (entry == nullptr) throw Failure("entry missing from the new archive");
-    flip_byte(archive, entry->offset + changed.size / 2);
+    flip_byte(archive, entry->offset + entry->compressed_size / 2);
   }
 
   const std::vector<std::string> peer = {"b3sum", "--num-threads", "1", archive.string()};
@@ -61,17 +64,17 @@ int run(const Options& o) {
   const double plan = zu::bench::seconds_of([&] { (void)zu::plan_updates(context, manifest.files, state); });
 
   const auto size = std::filesystem::file_size(archive);
-  std::printf("client check, GRF items: %" PRIu64
-              " stored entries in one %.1f MiB archive, verify_hashes on, best of %d\n",
-              count, mib(size), o.runs);
+  std::printf("client check, GRF items: %" PRIu64 " %s entries in one %.1f MiB archive, verify_hashes on, best of %d\n",
+              count, o.compressed ? "compressed" : "stored", mib(size), o.runs);
   std::printf("  check_client: %.3f s (%.0f MiB/s; plan_updates alone %.3f s)\n", ours, mib(size) / ours, plan);
   std::printf("  b3sum --num-threads 1 of the archive: %.3f s (%.0f MiB/s)\n", theirs, mib(size) / theirs);
-  return verdict(ours, theirs, 1.5) ? 0 : 1;
+  return verdict(ours, theirs, 0.7) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  zu::bench::print_machine();
   const auto options = parse_options(argc, argv);
   try {
     return run(options);

@@ -4,10 +4,9 @@
 // records every file with its manifest hash and one file has been changed
 // in place (same size), so the check must hash every file to find it.
 // Both sides read from a warm page cache: a warm-up pass of each, then the
-// best of alternating runs. Target: <= 1.3 x b3sum. For scale, the least any
-// check can do is timed too: open, read and hash each file in this process
-// with one reused buffer (b3sum maps and unmaps every file, which costs much
-// more per file than reading it on some virtual machines).
+// best of alternating runs. Target: <= 0.7 x b3sum on 2 cores (the files are hashed on every core). For scale, the
+// least any check can do is timed too: open, read and hash each file in this process with one reused buffer (b3sum maps
+// and unmaps every file, which costs much more per file than reading it on some virtual machines).
 //
 //   check_loose_bench [--scale S] [--runs N] [--dir DIR] [--keep]
 //   full size (scale 1): 20,000 files, 2 GiB; ZU_BENCH_SCALE=0.05 for a quick run
@@ -17,6 +16,7 @@
 #include <cinttypes>
 
 #include "client_bench.h"
+#include "machine.h"
 
 namespace {
 
@@ -24,36 +24,6 @@ using namespace client_bench;
 
 constexpr std::uint64_t full_files = 20000;
 constexpr std::uint64_t full_bytes = std::uint64_t{2} << 30;
-
-std::string loose_name(std::uint64_t i) {
-  char name[64];
-  std::snprintf(name, sizeof name, "data/group_%03" PRIu64 "/file_%05" PRIu64 ".bin", i % 100, i);
-  return name;
-}
-
-// Writes the files and returns their manifest items.
-std::vector<zu::ManifestFile> write_client(const std::filesystem::path& game, std::uint64_t count,
-                                           std::uint64_t total) {
-  const std::uint64_t mean = std::max<std::uint64_t>(1, total / count);
-  std::uint64_t state = 0x2545F4914F6CDD1Dull;
-  zu::Bytes content;
-  std::vector<zu::ManifestFile> files;
-  for (std::uint64_t i = 0; i < count; ++i) {
-    zu::ManifestFile f;
-    f.path = loose_name(i);
-    f.size = spread_size(mean, state);
-    content.resize(f.size);
-    fill_random(content.data(), content.size(), state);
-    const auto path = game / f.path;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-    f.hash = zu::hash_hex(content);
-    f.bundle = "client.zupatch";
-    files.push_back(std::move(f));
-  }
-  return files;
-}
 
 // Opens, reads and hashes each file with one reused buffer.
 void read_and_hash(const std::filesystem::path& game, const std::vector<zu::ManifestFile>& files) {
@@ -78,7 +48,7 @@ int run(const Options& o) {
   const std::uint64_t count = scaled(full_files, o.scale);
 
   zu::Manifest manifest = base_manifest(server);
-  manifest.files = write_client(game, count, scaled(full_bytes, o.scale));
+  manifest.files = write_loose_client(game, count, scaled(full_bytes, o.scale));
   std::uint64_t total = 0;
   for (const auto& f : manifest.files) total += f.size;
   const auto context = context_for(game, publish_manifest(server, manifest), server.ca_file().string());
@@ -117,12 +87,13 @@ int run(const Options& o) {
   std::printf("  b3sum --num-threads 1: %.3f s (%.0f MiB/s)\n", theirs, mib(total) / theirs);
   std::printf("  read + BLAKE3 of each file in this process: %.3f s (%.0f MiB/s; the check takes %.2f x this)\n", floor,
               mib(total) / floor, ours / floor);
-  return verdict(ours, theirs, 1.3) ? 0 : 1;
+  return verdict(ours, theirs, 0.7) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  zu::bench::print_machine();
   const auto options = parse_options(argc, argv);
   try {
     return run(options);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -36,18 +37,19 @@ struct Options {
   int runs = 3;
   std::filesystem::path dir;  // the scratch folder is made below it
   bool keep = false;          // leave the scratch folder behind for a look
+  bool compressed = false;    // GRF benchmarks: compressible entries, stored compressed
 };
 
 // --scale S (default ZU_BENCH_SCALE, else 1), --runs N, --dir DIR (default
-// TMPDIR), --keep.
+// TMPDIR), --keep, --compressed.
 inline Options parse_options(int argc, char** argv) {
   Options o;
   if (const char* env = std::getenv("ZU_BENCH_SCALE")) o.scale = std::strtod(env, nullptr);
   o.dir = std::filesystem::temp_directory_path();
   for (int i = 1; i < argc; ++i) {
     const std::string key = argv[i];
-    if (key == "--keep") {
-      o.keep = true;
+    if (key == "--keep" || key == "--compressed") {
+      (key == "--keep" ? o.keep : o.compressed) = true;
       continue;
     }
     const char* value = i + 1 < argc ? argv[++i] : nullptr;
@@ -58,7 +60,7 @@ inline Options parse_options(int argc, char** argv) {
     else if (value != nullptr && key == "--dir")
       o.dir = value;
     else {
-      std::fprintf(stderr, "usage: %s [--scale S] [--runs N] [--dir DIR] [--keep]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--scale S] [--runs N] [--dir DIR] [--keep] [--compressed]\n", argv[0]);
       std::exit(2);
     }
   }
@@ -197,14 +199,16 @@ inline void flip_byte(const std::filesystem::path& path, std::uint64_t offset) {
   if (!f) throw Failure("cannot change " + path.string());
 }
 
-// An archive of `entries` stored entries of random content, `total` bytes of
+// An archive of `entries` entries of random content (stored, or compressed
+// at level 6 when `compressible`: then the bytes take 16 values), `total` bytes of
 // content in all, named as grf_bench::entry_name; returns a manifest item
 // for each entry (target grf, in `grf_name`, delivered by a bundle). The
 // items are made once the contents are freed, so that the contents leave no
 // holes between live allocations in this process's heap, which would slow
 // down every later allocation here and distort the timings.
 inline std::vector<zu::ManifestFile> build_archive(const std::filesystem::path& path, std::uint64_t entries,
-                                                   std::uint64_t total, const std::string& grf_name) {
+                                                   std::uint64_t total, const std::string& grf_name,
+                                                   bool compressible = false) {
   const std::uint64_t mean = std::max<std::uint64_t>(1, total / entries);
   std::uint64_t state = 0x9E3779B97F4A7C15ull;
   std::vector<std::uint64_t> sizes(entries);
@@ -217,10 +221,18 @@ inline std::vector<zu::ManifestFile> build_archive(const std::filesystem::path& 
       e.name = grf_bench::entry_name(i);
       e.data = zu::Bytes(sizes[i]);
       fill_random(e.data->data(), sizes[i], state);
+      // Compressible content: random bytes drawn from 16 values (about half the size).
+      if (compressible) {
+        for (auto& b : *e.data) b &= 0x0F;
+      }
       digests[i] = zu::blake3(*e.data);
-      e.compressed_size = e.real_size = static_cast<std::uint32_t>(sizes[i]);
-      e.aligned_size = static_cast<std::uint32_t>((sizes[i] + 1023) / 1024 * 1024);
-      e.flags = zu::grf_flag_file;
+      if (compressible) {
+        e = must(zu::make_entry(e.name, *e.data), "compress entry");
+      } else {
+        e.compressed_size = e.real_size = static_cast<std::uint32_t>(sizes[i]);
+        e.flags = zu::grf_flag_file;
+      }
+      e.aligned_size = static_cast<std::uint32_t>((e.compressed_size + 1023) / 1024 * 1024);
       archive.entries.emplace(e.name, std::move(e));
     }
     must(zu::write_archive(archive, path), "write " + path.string());
@@ -233,6 +245,38 @@ inline std::vector<zu::ManifestFile> build_archive(const std::filesystem::path& 
     files[i].target = zu::FileTarget::grf;
     files[i].target_grf = grf_name;
     files[i].bundle = "client.zupatch";
+  }
+  return files;
+}
+
+inline std::string loose_name(std::uint64_t i) {
+  char name[64];
+  std::snprintf(name, sizeof name, "data/group_%03" PRIu64 "/file_%05" PRIu64 ".bin", i % 100, i);
+  return name;
+}
+
+// The loose-file client of the check and publish benchmarks: `count` files
+// of random content, `total` bytes in all, in 100 folders. Writes the files
+// and returns their manifest items.
+inline std::vector<zu::ManifestFile> write_loose_client(const std::filesystem::path& game, std::uint64_t count,
+                                                        std::uint64_t total) {
+  const std::uint64_t mean = std::max<std::uint64_t>(1, total / count);
+  std::uint64_t state = 0x2545F4914F6CDD1Dull;
+  zu::Bytes content;
+  std::vector<zu::ManifestFile> files;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    zu::ManifestFile f;
+    f.path = loose_name(i);
+    f.size = spread_size(mean, state);
+    content.resize(f.size);
+    fill_random(content.data(), content.size(), state);
+    const auto path = game / f.path;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    f.hash = zu::hash_hex(content);
+    f.bundle = "client.zupatch";
+    files.push_back(std::move(f));
   }
   return files;
 }

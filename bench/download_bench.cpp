@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "bench_util.h"
+#include "machine.h"
 #include "support/https_server.h"
 #include "zu/download.h"
 
@@ -20,6 +21,7 @@ std::uint64_t file_size_or_zero(const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zu::bench::print_machine();
   const std::uint64_t size = zu::bench::mib_arg(argc, argv, 1, 64);
   const std::filesystem::path dir = argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
   const auto ours_file = dir / "zu-download-bench-ours.bin";

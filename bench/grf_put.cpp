@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "grf_bench.h"
+#include "machine.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct Case {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zu::bench::print_machine();
   if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return run_child(argv[2], argv[3], argv[4][0] == '1');
   const auto o = grf_bench::parse_options(argc, argv);
   std::filesystem::create_directories(o.dir);

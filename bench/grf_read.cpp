@@ -7,8 +7,10 @@
 #include <chrono>
 
 #include "grf_bench.h"
+#include "machine.h"
 
 int main(int argc, char** argv) {
+  zu::bench::print_machine();
   const auto o = grf_bench::parse_options(argc, argv);
   std::filesystem::create_directories(o.dir);
   const auto archive = o.dir / "read.grf";

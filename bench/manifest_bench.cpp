@@ -19,6 +19,7 @@
 #include <limits>
 
 #include "bench_util.h"
+#include "machine.h"
 #include "zu/manifest.h"
 
 namespace {
@@ -123,6 +124,7 @@ void run(std::size_t count, const char* title) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zu::bench::print_machine();
   const std::size_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 50000;
   run(count, "fresh memory for every parse (allocator defaults):");
   mallopt(M_MMAP_MAX, 0);

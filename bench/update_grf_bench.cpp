@@ -20,6 +20,7 @@
 #include <map>
 
 #include "client_bench.h"
+#include "machine.h"
 #include "zu/bundle.h"
 #include "zu/runner.h"
 
@@ -224,6 +225,7 @@ int run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zu::bench::print_machine();
   if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return run_child(argv[2], argv[3], argv[4]);
   const auto options = parse_options(argc, argv);
   try {

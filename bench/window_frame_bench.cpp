@@ -16,6 +16,7 @@
 
 #include "app/screens/launcher_view.h"
 #include "dev_shot/shot_request.h"
+#include "machine.h"
 #include "window/window_shell.h"
 #include "zu/build_config.h"
 
@@ -144,6 +145,7 @@ Counts idle_frames(std::chrono::milliseconds span) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zu::bench::print_machine();
   if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0') {
     std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
                                const_cast<char*>("-screen 0 1920x1080x24 -nolisten tcp")};

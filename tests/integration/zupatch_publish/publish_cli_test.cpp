@@ -195,9 +195,29 @@ TEST_F(PublishCli, PublishServeUpdateThenARepublishDeliversOnlyWhatChanged) {
   const std::set<std::string> v1 = published_bundles();
   EXPECT_GT(v1.size(), 2u) << "the size limit should split the client into several bundles";
 
-  // The same input gives the same files.
+  // One thread makes the same bundles, byte for byte (they are named by content).
+  const auto one = zupatch("publish client --release release.json --key k.key --out one --jobs 1");
+  ASSERT_EQ(one.status, 0) << one.err;
+  std::set<std::string> one_bundles;
+  for (const auto& e : fs::directory_iterator(dir_ / "one/bundles"))
+    one_bundles.insert("bundles/" + e.path().filename().string());
+  EXPECT_EQ(one_bundles, v1);
+
+  // What the release costs: everything for a fresh install, the bundles and
+  // raw files as published.
+  std::uintmax_t site_bytes = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dir_ / "site")) {
+    if (e.is_regular_file() && e.path().filename() != "manifest.json") site_bytes += e.file_size();
+  }
+  EXPECT_THAT(first.out, HasSubstr("a fresh install downloads " + std::to_string(site_bytes) + " bytes (" +
+                                   std::to_string(v1.size()) + " bundles, 1 raw files)\n"));
+  EXPECT_THAT(first.out, HasSubstr("no previous publication in the output folder\n"));
+
+  // The same input gives the same files, and costs a player of the previous
+  // publication nothing.
   const auto same = zupatch("publish client --release release.json --key k.key --out site");
   EXPECT_THAT(same.out, HasSubstr("(0 new or changed)"));
+  EXPECT_THAT(same.out, HasSubstr("a player on client 1 downloads 0 bytes (0 bundles, 0 raw files)\n"));
 
   const auto update = client("update");
   ASSERT_EQ(update.status, 0) << update.err;
@@ -223,6 +243,10 @@ TEST_F(PublishCli, PublishServeUpdateThenARepublishDeliversOnlyWhatChanged) {
   }
   EXPECT_GE(v2.size(), 1u);
   EXPECT_LE(v2.size(), 2u) << "more bundles changed than the two edits touch";
+  std::uintmax_t v2_bytes = 0;
+  for (const auto& name : v2) v2_bytes += fs::file_size(dir_ / "site" / name);
+  EXPECT_THAT(second.out, HasSubstr("a player on client 1 downloads " + std::to_string(v2_bytes) + " bytes (" +
+                                    std::to_string(v2.size()) + " bundles, 0 raw files)\n"));
 
   const auto before = bundle_requests();
   const auto patch = client("update");

@@ -354,6 +354,16 @@ TEST(GrfHashEntry, StreamsEntriesLargerThanOneReadAndHeldEntries) {
   EXPECT_EQ(hash_entry(*archive, "big.bin").value(), blake3(big));
   EXPECT_EQ(hash_entry(*archive, "big.z").value(), blake3(big));
 
+  // Bytes after the end of a stream (inside the stored size) are ignored.
+  CraftedArchive padded;
+  Bytes stream = zlib(big);
+  stream.insert(stream.end(), {1, 2, 3});
+  padded.add_stored("padded.z", stream).flags = 3;
+  padded.records.back().real_size = static_cast<std::uint32_t>(big.size());
+  padded.write(dir / "padded.grf");
+  EXPECT_EQ(hash_entry(open_archive(dir / "padded.grf").value(), "padded.z").value(), blake3(big));
+  EXPECT_EQ(read_entry(dir / "padded.grf", "padded.z").value(), big);
+
   // Entries made from new content hold their stored bytes in memory.
   auto made = make_entry("held.bin", bytes_of("held in memory"));
   ASSERT_TRUE(made.ok());
@@ -400,6 +410,14 @@ const EntryFailure entry_failures[] = {
        return a;
      },
      "a.bin", "zlib decompress GRF entry: unexpected end of zlib stream"},
+    {"checksum after the stream damaged",
+     [] {
+       CraftedArchive a;
+       const RawRecord& r = a.add_compressed("a.bin", Bytes(5000, 1));
+       a.data[r.offset - 46 + r.compressed_size - 1] ^= 0xFF;
+       return a;
+     },
+     "a.bin", "zlib decompress GRF entry: incorrect data check"},
     {"inflates to one byte more",
      [] {
        CraftedArchive a;

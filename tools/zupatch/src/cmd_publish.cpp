@@ -5,17 +5,22 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli.h"
 #include "key_file.h"
+#include "ordered_work.h"
+#include "publish_cost.h"
 #include "publish_description.h"
 #include "publish_plan.h"
 #include "zu/bundle.h"
 #include "zu/file_io.h"
 #include "zu/hash.h"
 #include "zu/manifest.h"
+#include "zu/parallel.h"
 #include "zu/paths.h"
 #include "zu/platform/utf8_path.h"
 #include "zu/time.h"
@@ -32,12 +37,16 @@ struct PublishOptions {
   std::string release;
   std::string key_file;
   std::string out;
+  std::size_t jobs = 0;  // 0: one per hardware thread
 };
 
-// Every regular file below the folder, with its size and hash. Links are
-// refused: publishing whatever one points at is never what was meant.
-zu::Result<std::vector<SourceFile>> scan_client(const fs::path& root) {
+// Every regular file below the folder, with its size and hash (hashed on
+// every core; the first failure in walking order is the one reported).
+// Links are refused: publishing whatever one points at is never what was
+// meant.
+zu::Result<std::vector<SourceFile>> scan_client(const fs::path& root, std::size_t threads) {
   std::vector<SourceFile> files;
+  std::vector<fs::path> full_paths;
   std::error_code ec;
   fs::recursive_directory_iterator it(root, ec), end;
   if (ec) return zu::Error(ec.message()).context(fmt::format("read client folder {}", path_to_utf8(root)));
@@ -48,8 +57,23 @@ zu::Result<std::vector<SourceFile>> scan_client(const fs::path& root) {
     if (fs::is_symlink(status)) return zu::Error(fmt::format("symbolic link in the client folder: {}", rel));
     if (fs::is_directory(status)) continue;
     if (!fs::is_regular_file(status)) return zu::Error(fmt::format("not a regular file: {}", rel));
-    ZU_TRY_ASSIGN(const auto digest, zu::hash_file(it->path()).context(fmt::format("hash {}", rel)));
-    files.push_back({rel, fs::file_size(it->path()), zu::to_hex(digest)});
+    files.push_back({rel, fs::file_size(it->path()), {}});
+    full_paths.push_back(it->path());
+  }
+  std::vector<std::optional<zu::Error>> failures(files.size());
+  zu::for_each_index(
+      files.size(),
+      [&](std::size_t i) {
+        auto digest = zu::hash_file(full_paths[i]);
+        if (digest.ok()) {
+          files[i].hash = zu::to_hex(*digest);
+        } else {
+          failures[i] = std::move(digest).error().context(fmt::format("hash {}", files[i].path));
+        }
+      },
+      threads);
+  for (auto& failure : failures) {
+    if (failure) return std::move(*failure);
   }
   return files;
 }
@@ -73,6 +97,26 @@ std::string read_text(const fs::path& path) {
   return check(zu::read_file_text(path).context(fmt::format("read {}", path_to_utf8(path))));
 }
 
+// One bundle's bytes: its files read from the client folder and written in
+// plan order. Runs on a worker thread, so failures come back as errors.
+zu::Result<zu::Bytes> make_bundle(const fs::path& client, const std::vector<SourceFile>& sources,
+                                  const PublishPlan& plan, const PlannedBundle& bundle,
+                                  const zu::BundleWriteOptions& options) {
+  std::vector<std::string> contents;
+  contents.reserve(bundle.files.size());
+  std::vector<zu::BundleSource> entries;
+  for (const std::size_t i : bundle.files) {
+    const auto& f = plan.files[i];
+    const fs::path file = client / path_from_utf8(sources[f.source].path);
+    ZU_TRY_ASSIGN(auto content, zu::read_file_text(file).context(fmt::format("read {}", path_to_utf8(file))));
+    contents.push_back(std::move(content));
+    const bool grf = f.target == zu::FileTarget::grf;
+    entries.push_back({f.path, grf ? zu::BundleEntryKind::grf_entry : zu::BundleEntryKind::loose_file,
+                       grf ? f.grf : std::string(), zu::as_bytes(contents.back())});
+  }
+  return zu::write_bundle(entries, options);
+}
+
 void run_publish(const PublishOptions& o) {
   const fs::path client = path_from_utf8(o.client);
   const fs::path out = path_from_utf8(o.out);
@@ -80,7 +124,7 @@ void run_publish(const PublishOptions& o) {
   const ReleaseDescription d = check(
       read_release_description(read_text(release_file)).context(fmt::format("read release description {}", o.release)));
   const zu::SigningSeed seed = check(load_signing_key(path_from_utf8(o.key_file)));
-  const std::vector<SourceFile> sources = check(scan_client(client));
+  const std::vector<SourceFile> sources = check(scan_client(client, o.jobs));
   const PublishPlan plan = check(plan_publish(d, sources).context("plan release"));
 
   zu::Manifest m;
@@ -100,26 +144,34 @@ void run_publish(const PublishOptions& o) {
     m.files.push_back(std::move(mf));
   }
 
+  // The previous publication in the output folder, for what this one costs
+  // its players. Anything unreadable there counts as no previous release.
+  std::optional<zu::Manifest> previous;
+  if (fs::exists(out / "manifest.json")) {
+    if (auto text = zu::read_file_text(out / "manifest.json"); text.ok()) {
+      if (auto old = zu::read_manifest(*text); old.ok()) previous = std::move(old).value();
+    }
+  }
+
   zu::BundleWriteOptions write_options;
   write_options.signing_seed = seed;
   std::size_t written = 0;
-  for (const auto& bundle : plan.bundles) {
-    std::vector<std::string> contents;
-    contents.reserve(bundle.files.size());
-    std::vector<zu::BundleSource> entries;
-    for (const std::size_t i : bundle.files) {
-      const auto& f = plan.files[i];
-      contents.push_back(read_text(client / path_from_utf8(sources[f.source].path)));
-      const bool grf = f.target == zu::FileTarget::grf;
-      entries.push_back({f.path, grf ? zu::BundleEntryKind::grf_entry : zu::BundleEntryKind::loose_file,
-                         grf ? f.grf : std::string(), zu::as_bytes(contents.back())});
-    }
-    const zu::Bytes bytes = check(zu::write_bundle(entries, write_options).context("write bundle"));
-    const std::string name = bundle_name(bundle.group, zu::hash_hex(bytes));
-    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (check(put_output(out, name, view))) ++written;
-    for (const std::size_t i : bundle.files) m.files[i].bundle = name;
-  }
+  std::map<std::string, std::uint64_t> published_sizes;
+  // Bundles are independent: each is compressed on a core of its own, and
+  // they are written in plan order as they come (a bundle's bytes do not
+  // depend on the thread that made it).
+  const std::size_t threads = o.jobs == 0 ? zu::hardware_threads() : o.jobs;
+  make_in_parallel_use_in_order<zu::Result<zu::Bytes>>(
+      plan.bundles.size(), threads, threads + 1,
+      [&](std::size_t b) { return make_bundle(client, sources, plan, plan.bundles[b], write_options); },
+      [&](std::size_t b, zu::Result<zu::Bytes>& made) {
+        const zu::Bytes bytes = check(std::move(made).context("write bundle"));
+        const std::string name = bundle_name(plan.bundles[b].group, zu::hash_hex(bytes));
+        const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (check(put_output(out, name, view))) ++written;
+        published_sizes[name] = bytes.size();
+        for (const std::size_t i : plan.bundles[b].files) m.files[i].bundle = name;
+      });
   std::size_t raw_count = 0;
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
     if (plan.files[i].delivery != zu::DeliveryKind::raw) continue;
@@ -127,6 +179,7 @@ void run_publish(const PublishOptions& o) {
     const std::string name = raw_name(source.hash);
     check(put_output(out, name, read_text(client / path_from_utf8(source.path))));
     m.files[i].raw = name;
+    published_sizes[name] = source.size;
     ++raw_count;
   }
 
@@ -165,6 +218,7 @@ void run_publish(const PublishOptions& o) {
         "launcher counts them as present when their archive has no entry of that name\n",
         empty_grf, first_empty->path);
   }
+  fmt::print("{}", describe_cost(release_cost(m, previous, published_sizes), previous));
 }
 
 }  // namespace
@@ -176,6 +230,8 @@ void add_publish_command(CLI::App& app) {
   cmd->add_option("--release", o->release, "Release description (JSON, see docs/PUBLISHING.md)")->required();
   cmd->add_option("--key", o->key_file, "Signing key file")->required();
   cmd->add_option("--out", o->out, "Output folder, laid out as the base URL serves it")->required();
+  cmd->add_option("--jobs", o->jobs, "Threads that hash and compress (default: one per hardware thread)")
+      ->check(CLI::PositiveNumber);
   cmd->callback([o] { run_publish(*o); });
 }
 

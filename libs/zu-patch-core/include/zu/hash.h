@@ -56,8 +56,12 @@ class Blake3Hasher {
   std::unique_ptr<State> state_;
 };
 
-// Hashes a file by streaming it in large chunks; memory does not grow with
-// the file. The error is the file system's message.
+// Hashes a file by streaming it: a large file from read-only mappings of a
+// fixed window, a small one (or one the system cannot map) through one read
+// buffer; memory does not grow with the file. The error is the file system's
+// message, or "the file became shorter while it was being read" / "the file
+// changed size while it was being read" when another program changed a
+// mapped file (never a crash).
 Result<Digest> hash_file(const std::filesystem::path& path);
 
 }  // namespace zu

@@ -72,7 +72,33 @@ Status inflate_entry_into(const GrfArchive& archive, const GrfEntry& entry, cons
   return ok();
 }
 
+// Compressed entries whose stored and real sizes are both at most this are
+// inflated in one call: the table gives both sizes, and a whole-buffer
+// inflate is two to three times faster than feeding zlib piece by piece.
+constexpr std::uint64_t whole_inflate_limit = std::uint64_t{64} << 20;
+
+bool inflates_whole(const GrfEntry& entry) {
+  return entry.real_size <= whole_inflate_limit && entry.compressed_size <= whole_inflate_limit;
+}
+
+// Inflates a compressed entry in one call into `out` (real_size bytes).
+// False when it must go the streaming way: a damaged stream, a size that is
+// not the real size, or no stored bytes; the streaming path then gives the
+// exact error. I/O errors are returned as they are.
+Result<bool> inflate_whole(const GrfArchive& archive, const GrfEntry& entry, std::span<std::uint8_t> out) {
+  if (entry.data) return grf_zlib::inflate_exact(*entry.data, out);
+  if (!archive.source) return false;
+  const auto stored = std::make_unique_for_overwrite<std::uint8_t[]>(entry.compressed_size);
+  ZU_TRY(archive.source->read(entry.offset, std::span(stored.get(), entry.compressed_size)));
+  return grf_zlib::inflate_exact(ByteView(stored.get(), entry.compressed_size), out);
+}
+
 Result<Bytes> inflate_entry(const GrfArchive& archive, const GrfEntry& entry) {
+  if (inflates_whole(entry)) {
+    Bytes whole(entry.real_size);
+    ZU_TRY_ASSIGN(const bool done, inflate_whole(archive, entry, whole));
+    if (done) return whole;
+  }
   Bytes out;
   out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entry.real_size, max_reserve)));
   ZU_TRY(inflate_entry_into(archive, entry,
@@ -183,6 +209,14 @@ Result<Digest> hash_entry(const GrfArchive& archive, std::string_view name) {
   const auto feed = [&hasher](ByteView piece) { hasher.update(piece); };
   if (entry->real_size == 0) return hasher.finalize();
   if ((entry->flags & grf_flag_compressed) != 0) {
+    if (inflates_whole(*entry)) {
+      const auto content = std::make_unique_for_overwrite<std::uint8_t[]>(entry->real_size);
+      ZU_TRY_ASSIGN(const bool done, inflate_whole(archive, *entry, std::span(content.get(), entry->real_size)));
+      if (done) {
+        hasher.update(ByteView(content.get(), entry->real_size));
+        return hasher.finalize();
+      }
+    }
     ZU_TRY(inflate_entry_into(archive, *entry, feed));
   } else {
     ZU_TRY(stream_stored(archive, *entry, feed));

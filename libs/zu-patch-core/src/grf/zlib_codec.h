@@ -1,11 +1,13 @@
 // zlib streams (RFC 1950) as GRF archives use them: tables and entries are
-// compressed at level 6 and inflated piece by piece, so neither a large entry
-// nor a hostile table has to sit in memory twice.
+// compressed at level 6. An entry whose sizes are both known and modest is
+// inflated in one call; tables and large entries are inflated piece by piece,
+// so neither a large entry nor a hostile table has to sit in memory twice.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "zu/error.h"
 #include "zu/hash.h"
@@ -28,6 +30,12 @@ Result<std::optional<Bytes>> deflate_if_shorter(ByteView content);
 // "unexpected end of zlib stream". Bytes after the end of the stream are
 // ignored.
 Status inflate(const std::function<Result<ByteView>()>& next_input, const std::function<void(ByteView)>& sink);
+
+// Inflates one whole stream into `out`, which must come out exactly full.
+// False when the stream is damaged or inflates to another size: inflate()
+// then tells exactly what is wrong. Bytes after the end of the stream are
+// ignored, as inflate() ignores them.
+bool inflate_exact(ByteView input, std::span<std::uint8_t> out);
 
 // inflate() over one buffer.
 Status inflate(ByteView input, const std::function<void(ByteView)>& sink);

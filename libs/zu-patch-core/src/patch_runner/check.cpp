@@ -7,6 +7,7 @@
 #include "zu/grf.h"
 #include "zu/hash.h"
 #include "zu/http.h"
+#include "zu/parallel.h"
 #include "zu/paths.h"
 
 namespace zu {
@@ -65,15 +66,16 @@ bool has_manifest_size(const LoosePath& loose, const ManifestFile& file) {
   return !ec && size == file.size;
 }
 
-// Whether the current content of the file has the manifest hash.
-bool content_matches(const ManifestFile& file, const LoosePath& loose, ArchiveCache& archives) {
+// Whether the current content of the file has the manifest hash. `archive`
+// is the GRF item's archive (null when it cannot be opened). Safe to call
+// from several threads at once: archives are read with positioned reads.
+bool content_matches(const ManifestFile& file, const LoosePath& loose, const GrfArchive* archive) {
   const auto want = parse_hash_hex(file.hash);
   if (!want.ok()) return false;
   if (file.target == FileTarget::grf) {
     // An archive cannot hold an empty entry (its record is skipped when read),
     // so an empty item is present when no entry of that name holds content.
     const bool empty_item = *want == blake3(ByteView{});
-    const GrfArchive* archive = archives.get(file.target_grf);
     if (archive == nullptr) return empty_item;
     const std::string name = grf_entry_name(file.path);
     if (empty_item && find_entry(*archive, name) == nullptr) return true;
@@ -84,6 +86,14 @@ bool content_matches(const ManifestFile& file, const LoosePath& loose, ArchiveCa
   const auto digest = hash_file(*loose);  // streamed: a large file is never held whole
   return digest.ok() && *digest == *want;
 }
+
+// A file whose content must be hashed before the plan can say whether it is
+// pending, with what the hashing needs.
+struct ContentCheck {
+  std::size_t file = 0;  // index into the manifest files
+  LoosePath loose;
+  const GrfArchive* archive = nullptr;
+};
 
 }  // namespace
 
@@ -115,24 +125,35 @@ std::vector<PendingFile> plan_updates(const PatchContext& context, std::span<con
   static const std::map<std::string, std::string> none;
   const auto& recorded = context.repair ? none : state.file_hashes;
   ArchiveCache archives(context);
-  std::vector<PendingFile> pending;
-  for (const auto& file : files) {
+  // The cheap rules are decided here in order; the files that need their
+  // content hashed are collected and hashed on every core afterwards.
+  std::vector<char> is_pending(files.size(), 0);
+  std::vector<ContentCheck> checks;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto& file = files[i];
     const auto it = recorded.find(state_key(file.path));
     const bool recorded_same = it != recorded.end() && equals_ignoring_ascii_case(it->second, file.hash);
     // quick_check(), keeping the resolved path for the content check.
     const LoosePath loose = file.target == FileTarget::grf ? std::nullopt : resolve_loose(context.game_dir, file);
     const bool quick = file.target == FileTarget::grf || has_manifest_size(loose, file);
-    bool is_pending = false;
     if (!quick) {
-      is_pending = true;
+      is_pending[i] = 1;
     } else if (recorded_same && !deep) {
-      is_pending = false;
+      is_pending[i] = 0;
     } else if (!recorded_same && !deep) {
-      is_pending = true;
+      is_pending[i] = 1;
     } else {
-      is_pending = !content_matches(file, loose, archives);
+      const GrfArchive* archive = file.target == FileTarget::grf ? archives.get(file.target_grf) : nullptr;
+      checks.push_back({i, loose, archive});
     }
-    if (is_pending) pending.push_back(file);
+  }
+  for_each_index(checks.size(), [&](std::size_t c) {
+    const auto& check = checks[c];
+    is_pending[check.file] = content_matches(files[check.file], check.loose, check.archive) ? 0 : 1;
+  });
+  std::vector<PendingFile> pending;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (is_pending[i] != 0) pending.push_back(files[i]);
   }
   return pending;
 }

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "zu/platform/file.h"
+#include "zu/platform/mapped_view.h"
 
 namespace zu {
 namespace {
@@ -102,10 +104,56 @@ Status verify_hash(ByteView bytes, std::string_view expected) {
   return ok();
 }
 
-Result<Digest> hash_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  auto file = platform::File::open(path, platform::OpenMode::read, ec);
-  if (ec) return Error(ec.message());
+namespace {
+
+// Files at least this large are hashed from a read-only mapping: copying
+// every byte through a buffer costs a fifth of the hashing speed. Smaller
+// ones are read, since mapping and unmapping costs more than the copy.
+constexpr std::uint64_t map_threshold = std::uint64_t{1} << 20;
+// The file is mapped this much at a time, so the pages mapped at once (and
+// the memory the process is charged for) stay the same for any file size.
+constexpr std::size_t map_window = std::size_t{16} << 20;
+
+struct GuardedUpdate {
+  blake3_hasher* hasher;
+  ByteView bytes;
+};
+
+void update_from_mapping(void* context) {
+  auto* job = static_cast<GuardedUpdate*>(context);
+  blake3_hasher_update(job->hasher, job->bytes.data(), job->bytes.size());
+}
+
+Error shrank_error() { return Error("the file became shorter while it was being read"); }
+
+// Hashes `size` bytes of the file from mappings of map_window bytes. Nothing
+// when the system cannot map the file (the caller reads it instead).
+std::optional<Result<Digest>> hash_mapped(const platform::File& file, std::uint64_t size) {
+  blake3_hasher hasher;
+  blake3_hasher_init(&hasher);
+  for (std::uint64_t offset = 0; offset < size;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, map_window));
+    std::error_code ec;
+    const auto view = platform::MappedView::map(file, offset, n, ec);
+    if (ec) {
+      if (offset == 0) return std::nullopt;
+      return Result<Digest>(Error(ec.message()));
+    }
+    GuardedUpdate job{&hasher, view.bytes()};
+    if (platform::read_guarded(update_from_mapping, &job)) return Result<Digest>(shrank_error());
+    offset += n;
+  }
+  // A file that changed size while it was hashed gives no digest: the bytes
+  // hashed are neither the old content nor the new one.
+  std::uint64_t now = 0;
+  if (auto ec = file.size(now)) return Result<Digest>(Error(ec.message()));
+  if (now != size) return Result<Digest>(Error("the file changed size while it was being read"));
+  Digest out{};
+  blake3_hasher_finalize(&hasher, out.data(), out.size());
+  return Result<Digest>(out);
+}
+
+Result<Digest> hash_read(const platform::File& file) {
   constexpr std::size_t chunk = std::size_t{1} << 20;
   // Left uninitialised: zeroing a whole chunk would cost more than hashing
   // the small files that make up most of a client.
@@ -121,6 +169,20 @@ Result<Digest> hash_file(const std::filesystem::path& path) {
     if (got < chunk) break;
   }
   return hasher.finalize();
+}
+
+}  // namespace
+
+Result<Digest> hash_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto file = platform::File::open(path, platform::OpenMode::read, ec);
+  if (ec) return Error(ec.message());
+  std::uint64_t size = 0;
+  if (auto size_ec = file.size(size)) return Error(size_ec.message());
+  if (size >= map_threshold) {
+    if (auto mapped = hash_mapped(file, size)) return std::move(*mapped);
+  }
+  return hash_read(file);
 }
 
 }  // namespace zu

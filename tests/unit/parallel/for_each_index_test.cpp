@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+#include "zu/parallel.h"
+
+namespace zu {
+namespace {
+
+TEST(ForEachIndex, CallsEveryIndexOnceWhateverTheThreadCount) {
+  for (const std::size_t threads : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+    std::vector<std::atomic<int>> calls(1000);
+    for_each_index(
+        calls.size(), [&](std::size_t i) { ++calls[i]; }, threads);
+    for (std::size_t i = 0; i < calls.size(); ++i) ASSERT_EQ(calls[i].load(), 1) << "index " << i << ", " << threads;
+  }
+  for_each_index(0, [](std::size_t) { FAIL() << "no work for no indexes"; });
+}
+
+TEST(ForEachIndex, AnExceptionStopsTheRestAndReachesTheCaller) {
+  std::atomic<int> started{0};
+  EXPECT_THROW(for_each_index(
+                   100000,
+                   [&](std::size_t i) {
+                     ++started;
+                     if (i == 10) throw std::runtime_error("broken");
+                   },
+                   4),
+               std::runtime_error);
+  EXPECT_LT(started.load(), 100000);
+}
+
+TEST(ForEachIndex, StopSkipsTheIndexesNotYetStarted) {
+  std::atomic<int> done{0};
+  for_each_index(
+      100000, [&](std::size_t) { ++done; }, 2, [&] { return done.load() >= 50; });
+  EXPECT_GE(done.load(), 50);
+  EXPECT_LT(done.load(), 100000);
+}
+
+}  // namespace
+}  // namespace zu
