@@ -18,11 +18,10 @@ GrfStage::~GrfStage() { clear(); }
 void GrfStage::clear() {
   targets_.clear();
   held_bytes_ = 0;
-  if (spill_.is_open()) {
-    (void)spill_.close();
-    std::error_code ignored;
-    std::filesystem::remove(spill_path_, ignored);
-  }
+  // Also a staging file that a run cut short by a crash left behind.
+  if (spill_.is_open()) (void)spill_.close();
+  std::error_code ignored;
+  std::filesystem::remove(spill_path_, ignored);
   spill_end_ = 0;
 }
 
@@ -45,8 +44,12 @@ Status GrfStage::stage(Item& item, ByteView content) {
     return Error(ec.message()).context(fmt::format("stage GRF entries in {}", platform::path_to_utf8(spill_path_)));
   };
   if (!spill_.is_open()) {
+    // Created, then held open for reading and writing: the bytes read back
+    // are the ones written, whatever later happens to the name.
     std::error_code ec;
-    spill_ = platform::File::open(spill_path_, platform::OpenMode::write_truncate, ec);
+    auto created = platform::File::open(spill_path_, platform::OpenMode::write_truncate, ec);
+    if (!ec) ec = created.close();
+    if (!ec) spill_ = platform::File::open(spill_path_, platform::OpenMode::read_write, ec);
     if (ec) return failed(ec);
   }
   if (auto ec = spill_.write_all_at(spill_end_, std::as_bytes(content))) return failed(ec);
@@ -94,21 +97,11 @@ Status GrfStage::write_target(Target& target, const platform::File* spill) {
 }
 
 Status GrfStage::write_all() {
-  platform::File reader;
-  if (spill_.is_open()) {
-    std::error_code ec;
-    reader = platform::File::open(spill_path_, platform::OpenMode::read, ec);
-    if (ec) {
-      clear();
-      return Error(ec.message()).context(fmt::format("read {}", platform::path_to_utf8(spill_path_)));
-    }
-  }
   Status first = ok();
   for (auto& target : targets_) {
-    auto status = write_target(target, reader.is_open() ? &reader : nullptr);
+    auto status = write_target(target, spill_.is_open() ? &spill_ : nullptr);
     if (!status.ok() && first.ok()) first = std::move(status);
   }
-  (void)reader.close();
   clear();
   return first;
 }
