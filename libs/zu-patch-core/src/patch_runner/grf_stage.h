@@ -44,6 +44,7 @@ class GrfStage {
   // The stage is empty afterwards.
   Status write_all();
 
+  [[nodiscard]] bool empty() const { return targets_.empty(); }
   [[nodiscard]] std::size_t held_bytes() const { return held_bytes_; }
   [[nodiscard]] std::uint64_t staged_bytes() const { return spill_end_; }
 

@@ -123,6 +123,8 @@ Status Runner::deliver(const Manifest& manifest, const std::vector<PendingFile>&
   // Whatever stopped the deliveries, the archives receive what came before
   // it, each in one rewrite: the same end state as applying bundle by bundle.
   Status delivered = deliver_all(manifest, pending);
+  // A large archive takes a while: the player sees why the bar waits.
+  if (!stage_->empty()) sink_.log("Escribiendo archivos GRF...");
   Status written = stage_->write_all();
   stage_.reset();
   ZU_TRY(delivered);
