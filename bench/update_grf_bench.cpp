@@ -1,17 +1,19 @@
 // An update delivering GRF entries in signed bundles into a large archive:
 // run_update (lock, manifest over loopback HTTPS, plan with verify_hashes
-// on, downloads, bundle checks, one archive rewrite per bundle, state)
-// against cp of the archive once per bundle, in the same run. Half of the
+// on, disk check, downloads, bundle checks, one archive rewrite, state)
+// against one cp of the archive, in the same run, with the same entries cut
+// into 1, 4 and 16 bundles. Half of the
 // delivered entries replace entries of the archive, half are new; every
 // bundle's names spread over the whole archive, so each rewrite moves most
 // of it. The new contents are random bytes; the archive format has every
 // new entry tried at zlib level 6, the slowest step on such content, so the
 // time of that step alone is printed for scale. The update runs in a child
-// process so that its peak memory is its own. Targets: <= 1.5 x
-// (bundles x cp); peak memory <= 256 MiB + the largest bundle.
+// process so that its peak memory is its own. Targets: 4 bundles <= 1.5 x
+// one cp; the slowest bundle count <= 1.3 x the fastest; peak memory <= 256
+// MiB + the largest bundle at every bundle count.
 //
 //   update_grf_bench [--scale S] [--runs N] [--dir DIR] [--keep]
-//   full size (scale 1): 2,000 entries in 4 bundles into a 1 GiB archive of
+//   full size (scale 1): 2,000 entries in 1, 4, 16 bundles into a 1 GiB archive of
 //   20,000 entries; ZU_BENCH_SCALE=0.05 for a quick run; ZU_BENCH_TRACE=1
 //   prints the update's timeline
 #include <chrono>
@@ -31,7 +33,8 @@ using namespace client_bench;
 constexpr std::uint64_t full_archive_entries = 20000;
 constexpr std::uint64_t full_archive_bytes = std::uint64_t{1} << 30;
 constexpr std::uint64_t full_delivered = 2000;
-constexpr std::uint64_t bundle_count = 4;
+constexpr std::uint64_t bundle_counts[] = {1, 4, 16};
+constexpr std::uint64_t main_bundle_count = 4;
 constexpr double memory_base_mib = 256;
 
 // Reports nothing, or with ZU_BENCH_TRACE set a timeline on standard error:
@@ -80,8 +83,7 @@ struct Delivery {
 };
 
 // The delivered entries: even ones replace archive entries spread over the
-// whole archive, odd ones are new names spread over its groups. Entry i goes
-// into bundle i % bundle_count.
+// whole archive, odd ones are new names spread over its groups.
 Delivery make_delivery(std::uint64_t count, std::uint64_t archive_entries, std::uint64_t mean) {
   Delivery d;
   std::uint64_t state = 0xD1B54A32D192ED03ull;
@@ -101,12 +103,18 @@ Delivery make_delivery(std::uint64_t count, std::uint64_t archive_entries, std::
     f.hash = zu::hash_hex(content);
     f.target = zu::FileTarget::grf;
     f.target_grf = "data.grf";
-    f.bundle = "update-" + std::to_string(i % bundle_count + 1) + ".zupatch";
     d.bytes += content.size();
     d.files.push_back(std::move(f));
     d.contents.push_back(std::move(content));
   }
   return d;
+}
+
+// Entry i goes into bundle i % count; the names differ per count.
+void assign_bundles(Delivery& d, std::uint64_t count) {
+  for (std::size_t i = 0; i < d.files.size(); ++i) {
+    d.files[i].bundle = "update-" + std::to_string(count) + "-" + std::to_string(i % count + 1) + ".zupatch";
+  }
 }
 
 // Writes and serves the signed bundles; returns the largest one's size.
@@ -147,6 +155,14 @@ void check_result(const std::filesystem::path& archive, const zu::PatchContext& 
   if (state.last_client_version != 7) throw Failure("the state was not saved");
 }
 
+struct Measured {
+  std::uint64_t bundles = 0;
+  std::uint64_t largest = 0;
+  double seconds = 0;  // best of the runs
+  double cp = 0;       // best one cp of the archive in the same runs
+  double peak_mib = 0;
+};
+
 int run(const Options& o) {
   Scratch scratch(o, "update-grf");
   zu::test::HttpsServer server;
@@ -159,67 +175,84 @@ int run(const Options& o) {
   std::filesystem::create_directories(game);
 
   build_archive(pristine, archive_entries, archive_bytes, "data.grf");
-  const auto delivery = make_delivery(scaled(full_delivered, o.scale), archive_entries,
-                                      std::max<std::uint64_t>(1, archive_bytes / archive_entries));
-  const std::uint64_t largest = serve_bundles(server, delivery);
-  zu::Manifest manifest = base_manifest(server);
-  manifest.files = delivery.files;
-  const auto manifest_url = publish_manifest(server, manifest);
-  const auto context = context_for(game, manifest_url, server.ca_file().string());
-
-  const std::vector<std::string> update = {"/proc/self/exe", "--child", game.string(), manifest_url,
-                                           server.ca_file().string()};
+  auto delivery = make_delivery(scaled(full_delivered, o.scale), archive_entries,
+                                std::max<std::uint64_t>(1, archive_bytes / archive_entries));
   const std::vector<std::string> cp = {"cp", pristine.string(), copy.string()};
-  const auto fresh_client = [&] {
-    run_checked({"cp", pristine.string(), archive.string()});
-    std::filesystem::remove(zu::state_path(context.server_id));
-    grf_bench::settle();
-  };
+  run_checked(cp);  // warm-up: the archive is read once
 
-  // Warm-up: the archive is read by cp, and one update checks its result.
-  run_checked(cp);
-  std::vector<double> ours;
-  std::vector<double> theirs;
-  long peak_kib = 0;
-  for (int r = 0; r <= o.runs; ++r) {
-    fresh_client();
-    const auto child = run_checked(update, true);
-    const auto space = child.out.find(' ');
-    if (r == 0) check_result(archive, context, delivery, archive_entries);
-    peak_kib = std::max(peak_kib, std::stol(child.out.substr(space + 1)));
-    if (r == 0) continue;
-    ours.push_back(std::stod(child.out.substr(0, space)));
-
-    std::filesystem::remove(copy);
-    grf_bench::settle();
-    double cps = 0;
-    for (std::uint64_t b = 0; b < bundle_count; ++b) cps += run_checked(cp).seconds;
-    theirs.push_back(cps);
+  std::vector<Measured> measured;
+  bool atomic = false;
+  for (const std::uint64_t count : bundle_counts) {
+    assign_bundles(delivery, count);
+    Measured m;
+    m.bundles = count;
+    m.largest = serve_bundles(server, delivery);
+    zu::Manifest manifest = base_manifest(server);
+    manifest.files = delivery.files;
+    const auto manifest_url = publish_manifest(server, manifest);
+    const auto context = context_for(game, manifest_url, server.ca_file().string());
+    atomic = context.atomic_grf_writes;
+    const std::vector<std::string> update = {"/proc/self/exe", "--child", game.string(), manifest_url,
+                                             server.ca_file().string()};
+    const auto fresh_client = [&] {
+      run_checked({"cp", pristine.string(), archive.string()});
+      std::filesystem::remove(zu::state_path(context.server_id));
+      grf_bench::settle();
+    };
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    long peak_kib = 0;
+    // Run 0 checks the result and warms the server; the others are timed.
+    for (int r = 0; r <= o.runs; ++r) {
+      fresh_client();
+      const auto child = run_checked(update, true);
+      const auto space = child.out.find(' ');
+      if (r == 0) check_result(archive, context, delivery, archive_entries);
+      peak_kib = std::max(peak_kib, std::stol(child.out.substr(space + 1)));
+      if (r == 0) continue;
+      ours.push_back(std::stod(child.out.substr(0, space)));
+      std::filesystem::remove(copy);
+      grf_bench::settle();
+      theirs.push_back(run_checked(cp).seconds);
+    }
+    m.seconds = *std::min_element(ours.begin(), ours.end());
+    m.cp = *std::min_element(theirs.begin(), theirs.end());
+    m.peak_mib = static_cast<double>(peak_kib) / 1024;
+    measured.push_back(m);
   }
   // The archive format asks for every new entry to be tried at zlib level 6;
   // on incompressible content that is the slowest part of an update.
   const double deflate = zu::bench::seconds_of([&] {
     for (const auto& content : delivery.contents) (void)must(zu::make_entry("new.bmp", content), "make_entry");
   });
-  const double best_ours = *std::min_element(ours.begin(), ours.end());
-  const double best_theirs = *std::min_element(theirs.begin(), theirs.end());
 
-  const double peak_mib = static_cast<double>(peak_kib) / 1024;
-  const double limit_mib = memory_base_mib + mib(largest);
-  std::printf("update, GRF entries: %zu entries (%.1f MiB) in %" PRIu64
-              " signed bundles (largest %.1f MiB) into a "
-              "%.1f MiB archive of %" PRIu64 " entries, %s rewrites, best of %d\n",
-              delivery.files.size(), mib(delivery.bytes), bundle_count, mib(largest),
-              mib(std::filesystem::file_size(pristine)), archive_entries,
-              context.atomic_grf_writes ? "atomic" : "in-place", o.runs);
-  std::printf("  run_update: %.3f s (compressing the new entries alone takes %.3f s on one thread)\n", best_ours,
-              deflate);
-  std::printf("  %" PRIu64 " x cp of the archive: %.3f s\n", bundle_count, best_theirs);
-  const bool time_ok = verdict(best_ours, best_theirs, 1.5);
-  const bool memory_ok = peak_mib <= limit_mib;
-  std::printf("  peak memory %.1f MiB (limit %.0f + largest bundle %.1f = %.1f MiB): %s\n", peak_mib, memory_base_mib,
-              mib(largest), limit_mib, memory_ok ? "PASS" : "MISS");
-  return time_ok && memory_ok ? 0 : 1;
+  std::printf("update, GRF entries: %zu entries (%.1f MiB) into a %.1f MiB archive of %" PRIu64
+              " entries, %s rewrite, best of %d\n",
+              delivery.files.size(), mib(delivery.bytes), mib(std::filesystem::file_size(pristine)), archive_entries,
+              atomic ? "atomic" : "in-place", o.runs);
+  std::printf("  compressing the new entries alone takes %.3f s on one thread\n", deflate);
+  bool ok = true;
+  double fastest = measured.front().seconds;
+  double slowest = fastest;
+  for (const auto& m : measured) {
+    const double limit_mib = memory_base_mib + mib(m.largest);
+    const bool memory_ok = m.peak_mib <= limit_mib;
+    std::printf("  %2" PRIu64
+                " bundle(s) (largest %.1f MiB): run_update %.3f s, one cp %.3f s, %.2f x; peak memory "
+                "%.1f MiB (limit %.1f): %s\n",
+                m.bundles, mib(m.largest), m.seconds, m.cp, m.seconds / m.cp, m.peak_mib, limit_mib,
+                memory_ok ? "PASS" : "MISS");
+    ok = ok && memory_ok;
+    fastest = std::min(fastest, m.seconds);
+    slowest = std::max(slowest, m.seconds);
+    if (m.bundles == main_bundle_count) {
+      std::printf("  %" PRIu64 " bundles against one cp:\n", m.bundles);
+      ok = verdict(m.seconds, m.cp, 1.5) && ok;
+    }
+  }
+  std::printf("  slowest bundle count against the fastest:\n");
+  ok = verdict(slowest, fastest, 1.3) && ok;
+  return ok ? 0 : 1;
 }
 
 }  // namespace

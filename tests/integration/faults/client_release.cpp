@@ -109,8 +109,6 @@ void add_archive_entries(ClientReleases& r, std::uint64_t archive_bytes) {
 
 }  // namespace
 
-bool is_grf_bundle(std::string_view bundle) { return bundle.starts_with("bundles/grf-"); }
-
 ClientReleases make_client_releases(std::uint64_t archive_bytes) {
   ClientReleases r;
   add_loose_files(r);

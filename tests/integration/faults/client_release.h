@@ -28,8 +28,4 @@ struct ClientReleases {
 // `archive_bytes` is the size the new release's archive entries add up to.
 ClientReleases make_client_releases(std::uint64_t archive_bytes);
 
-// Whether a bundle of these releases holds GRF entries (its entries are then
-// applied in one archive rewrite after the last of them is listed).
-bool is_grf_bundle(std::string_view bundle);
-
 }  // namespace zu::test

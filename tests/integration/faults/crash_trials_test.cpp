@@ -279,7 +279,7 @@ TEST_F(CrashTrials, RepairAfterAKillAtAnyMomentRestoresThePublication) {
   ASSERT_TRUE(full.succeeded()) << full.output();
   EXPECT_EQ(differences(), std::vector<std::string>{});
   const auto windows = rewrite_windows(full.lines, watch.changes);
-  EXPECT_EQ(windows.size(), 3u) << full.output();
+  EXPECT_EQ(windows.size(), 1u) << full.output();  // one rewrite, whatever the bundles
 
   const std::uint64_t base_seed = env_number("ZU_FAULT_SEED", default_seed);
   const auto spread = static_cast<int>(env_number("ZU_FAULT_TRIALS", 10));

@@ -5,8 +5,6 @@
 #include <optional>
 #include <regex>
 
-#include "client_release.h"
-
 namespace zu::test {
 namespace {
 
@@ -51,11 +49,8 @@ std::vector<KillMoment> kill_moments(std::uint64_t base_seed, int spread, int ai
 
 std::vector<RewriteWindow> rewrite_windows(const std::vector<OutputLine>& lines, const std::vector<Seconds>& changes) {
   std::vector<RewriteWindow> windows;
-  std::string stage;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    std::smatch m;
-    if (std::regex_match(lines[i].text, m, stage_line)) stage = m[3];
-    if (!std::regex_match(lines[i].text, m, entry_line) || m[1] != m[2] || !is_grf_bundle(stage)) continue;
+    if (lines[i].text != grf_rewrite_line) continue;
     std::optional<Seconds> first;
     Seconds last{};
     for (const Seconds c : changes) {
@@ -83,10 +78,8 @@ std::string phase_at_end(const std::vector<OutputLine>& lines) {
   if (std::regex_match(last, m, stage_line)) {
     return (stage.starts_with("raw/") ? "raw " : "download ") + stage;
   }
-  if (std::regex_match(last, m, entry_line)) {
-    if (m[1] == m[2] && is_grf_bundle(stage)) return "rewrite " + stage;
-    return fmt::format("apply {} {}/{}", stage, m[1].str(), m[2].str());
-  }
+  if (std::regex_match(last, m, entry_line)) return fmt::format("apply {} {}/{}", stage, m[1].str(), m[2].str());
+  if (last == grf_rewrite_line) return "rewrite";
   if (last == "Parcheo completado.") return "exit";
   return "after \"" + last + "\"";
 }

@@ -4,15 +4,19 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tool_process.h"
 
 namespace zu::test {
 
-// When a run wrote its GRF archive after one bundle of archive entries.
+// The line an update prints before it rewrites its GRF archives.
+inline constexpr std::string_view grf_rewrite_line = "Escribiendo archivos GRF...";
+
+// When a run wrote its GRF archive, after every bundle was in.
 struct RewriteWindow {
-  std::string anchor;  // the bundle's last entry line, after which the rewrite comes
+  std::string anchor;  // the rewrite line, after which the rewrite comes
   Seconds anchor_at;   // since the start of the run
   Seconds first_change;
   Seconds length;  // from the first to the last change of the archive's files
@@ -36,14 +40,14 @@ std::vector<KillMoment> kill_moments(std::uint64_t base_seed, int spread, int ai
                                      const std::vector<OutputLine>& reference, Seconds run_length,
                                      const std::vector<RewriteWindow>& windows);
 
-// The rewrites of the GRF archive in a run, one per bundle of archive entries
-// whose files were seen changing between its last entry line and the next
-// line. `changes` are the moments the archive's files were seen changed.
+// The rewrites of the GRF archive in a run: one per rewrite line after which
+// the archive's files were seen changing before the next line. `changes` are
+// the moments the archive's files were seen changed.
 std::vector<RewriteWindow> rewrite_windows(const std::vector<OutputLine>& lines, const std::vector<Seconds>& changes);
 
 // What an update was doing when its output stopped, e.g. "plan",
 // "download bundles/loose.zpk", "apply bundles/loose.zpk 3/12",
-// "rewrite bundles/grf-model.zpk", "raw raw/video/intro.bik".
+// "rewrite", "raw raw/video/intro.bik".
 std::string phase_at_end(const std::vector<OutputLine>& lines);
 
 }  // namespace zu::test

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "publication.h"
+#include "zu/check.h"
 #include "zu/grf.h"
 #include "zu/hash.h"
 #include "zu/runner.h"
@@ -223,6 +224,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostilePublication, ::testing::ValuesIn(hostile_
                          });
 
 class HostileGameFolder : public HostilePublication {};
+
+// The start-up check and `zupatch check` refuse an older manifest as the
+// update does, instead of planning a rollback.
+TEST_F(HostileGameFolder, TheCheckRefusesARollbackToo) {
+  pub.publish(6);
+  const auto outcome = check_client(pub.context());
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_NE(outcome.error().render().find("anterior a la instalada (7)"), std::string::npos)
+      << outcome.error().render();
+}
 
 // A folder of the game that is a link to somewhere else must not let the
 // update write outside the game folder.

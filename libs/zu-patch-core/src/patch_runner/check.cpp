@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "delivery_rules.h"
 #include "zu/grf.h"
 #include "zu/hash.h"
 #include "zu/http.h"
@@ -162,6 +163,7 @@ Result<CheckOutcome> check_client(const PatchContext& context) {
   ZU_TRY_ASSIGN(auto client, build_http_client(http_client_options(context)));
   ZU_TRY_ASSIGN(Manifest manifest, fetch_manifest(client, context));
   ZU_TRY_ASSIGN(const LocalState state, load_state(state_path(context.server_id)));
+  ZU_TRY(refuse_rollback(manifest.client_version, state.last_client_version));
   CheckOutcome outcome;
   outcome.pending = plan_updates(context, manifest.files, state);
   outcome.pending_count = outcome.pending.size();

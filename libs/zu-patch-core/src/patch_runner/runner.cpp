@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "delivery_rules.h"
 #include "grf_batch.h"
+#include "grf_stage.h"
+#include "space_check.h"
 #include "zu/bundle.h"
 #include "zu/check.h"
 #include "zu/download.h"
@@ -22,10 +25,6 @@
 
 namespace zu {
 namespace {
-
-// Raw GRF items waiting for one rewrite hold their content in memory; past
-// this much they are written before the next download.
-constexpr std::size_t raw_batch_limit = std::size_t{256} << 20;
 
 // Reads straight into the byte buffer: a bundle is held once, not as text
 // and then as a copy.
@@ -56,7 +55,7 @@ Result<std::filesystem::path> work_path(const std::filesystem::path& work, std::
 class Runner {
  public:
   Runner(const PatchContext& context, ProgressSink& sink, HttpClient& client)
-      : context_(context), sink_(sink), client_(client), batch_(context) {}
+      : context_(context), sink_(sink), client_(client) {}
 
   Status run();
 
@@ -65,14 +64,15 @@ class Runner {
   Status deliver_bundle(const Manifest& manifest, const std::string& name, std::uint64_t index, std::uint64_t count);
   Status deliver_raw(const Manifest& manifest, const PendingFile& file, std::uint64_t index, std::uint64_t count);
   Status download(std::string_view url, const std::filesystem::path& local);
-  Status apply(std::string_view path, ItemTarget target, const std::optional<std::string>& grf_name, ByteView content,
-               std::optional<Bytes> owned = std::nullopt);
+  Status deliver_all(const Manifest& manifest, const std::vector<PendingFile>& pending);
+  Status apply(std::string_view path, ItemTarget target, const std::optional<std::string>& grf_name, ByteView content);
   Status apply_entry(const BundleEntry& entry);
 
   const PatchContext& context_;
   ProgressSink& sink_;
   HttpClient& client_;
-  GrfBatch batch_;
+  // Every GRF entry of the run, for one rewrite per archive at the end.
+  std::optional<GrfStage> stage_;
   std::filesystem::path work_;
   PublicKey key_{};
   PublishedFiles published_;
@@ -115,9 +115,26 @@ Status Runner::deliver(const Manifest& manifest, const std::vector<PendingFile>&
   std::error_code ec;
   std::filesystem::create_directories(work_, ec);
   if (ec) return Error(ec.message());
-
   published_ = index_published(manifest);
+  // Nothing is downloaded when the volumes cannot take the update.
+  ZU_TRY(check_disk_space(context_, manifest, pending, work_));
 
+  stage_.emplace(context_, work_ / "grf_stage.zupatch_tmp");
+  // Whatever stopped the deliveries, the archives receive what came before
+  // it, each in one rewrite: the same end state as applying bundle by bundle.
+  Status delivered = deliver_all(manifest, pending);
+  // A large archive takes a while: the player sees why the bar waits.
+  if (!stage_->empty()) sink_.log("Escribiendo archivos GRF...");
+  Status written = stage_->write_all();
+  stage_.reset();
+  ZU_TRY(delivered);
+  ZU_TRY(written);
+  // A bundle that lacks a pending file, a file with no bundle name, an empty
+  // bundle: what was not delivered must not be recorded as installed.
+  return require_settled(pending, settled_);
+}
+
+Status Runner::deliver_all(const Manifest& manifest, const std::vector<PendingFile>& pending) {
   std::vector<std::string> bundles;
   std::set<std::string> seen;
   std::uint64_t raw_count = 0;
@@ -131,16 +148,9 @@ Status Runner::deliver(const Manifest& manifest, const std::vector<PendingFile>&
   std::uint64_t index = 0;
   for (const auto& name : bundles) ZU_TRY(deliver_bundle(manifest, name, ++index, count));
   for (const auto& file : pending) {
-    if (file.delivery != DeliveryKind::raw) continue;
-    if (auto status = deliver_raw(manifest, file, ++index, count); !status.ok()) {
-      (void)batch_.flush();  // what was delivered before the failure stays applied
-      return status;
-    }
+    if (file.delivery == DeliveryKind::raw) ZU_TRY(deliver_raw(manifest, file, ++index, count));
   }
-  ZU_TRY(batch_.flush());
-  // A bundle that lacks a pending file, a file with no bundle name, an empty
-  // bundle: what was not delivered must not be recorded as installed.
-  return require_settled(pending, settled_);
+  return ok();
 }
 
 Status Runner::download(std::string_view url, const std::filesystem::path& local) {
@@ -175,12 +185,9 @@ Status Runner::deliver_bundle(const Manifest& manifest, const std::string& name,
   const auto entries = bundle.entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     sink_.entry(i + 1, entries.size(), entries[i].path);
-    if (auto status = apply_entry(entries[i]); !status.ok()) {
-      (void)batch_.flush();
-      return status;
-    }
+    ZU_TRY(apply_entry(entries[i]));
   }
-  return batch_.flush();  // the views into this bundle end here
+  return ok();  // the stage holds copies: the views into this bundle end here
 }
 
 // A listed entry goes where the manifest says (its vetting checked that the
@@ -212,21 +219,18 @@ Status Runner::deliver_raw(const Manifest& manifest, const PendingFile& file, st
   // Downloaded content is never written unchecked, whatever verify_hashes says.
   ZU_TRY(verify_hash(content, file.hash));
   const auto target = file.target == FileTarget::grf ? ItemTarget::grf_entry : ItemTarget::loose_file;
-  const ByteView view = content;
-  ZU_TRY(apply(file.path, target, file.target_grf, view, std::move(content)));
+  ZU_TRY(apply(file.path, target, file.target_grf, content));
   settled_.insert(state_key(file.path));
-  if (batch_.held_bytes() >= raw_batch_limit) ZU_TRY(batch_.flush());
   return ok();
 }
 
+// A loose file is installed at once; a GRF entry waits in the stage (no
+// archive holds a loose file, so the order between the two kinds is free).
 Status Runner::apply(std::string_view path, ItemTarget target, const std::optional<std::string>& grf_name,
-                     ByteView content, std::optional<Bytes> owned) {
-  if (target == ItemTarget::loose_file) {
-    ZU_TRY(batch_.flush());  // keep the table's order across targets
-    return apply_item(context_, path, target, grf_name, content);
-  }
+                     ByteView content) {
+  if (target == ItemTarget::loose_file) return apply_item(context_, path, target, grf_name, content);
   ZU_TRY_ASSIGN(const auto archive, grf_archive_path(context_, grf_name));
-  return batch_.add(archive, grf_entry_name(path), content, std::move(owned));
+  return stage_->add(archive, grf_entry_name(path), content);
 }
 
 }  // namespace

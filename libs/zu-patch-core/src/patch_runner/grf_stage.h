@@ -1,0 +1,76 @@
+// The GRF entries an update delivers, kept until every bundle is in so that
+// each archive is rewritten once. The result is byte-identical to putting
+// the entries one by one in the order they were added.
+//
+// Memory is bounded: content is held up to a budget; beyond it an entry's
+// bytes are appended to a staging file in the work folder and read back
+// when its archive is rewritten. An archive whose new content exceeds the
+// budget is rewritten in as few rounds as the budget allows, each round the
+// same as its entries' puts, so the file is still the same.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zu/build_config.h"
+#include "zu/error.h"
+#include "zu/hash.h"
+#include "zu/platform/file.h"
+
+namespace zu {
+
+inline constexpr std::size_t grf_stage_default_budget = std::size_t{256} << 20;
+
+class GrfStage {
+ public:
+  // `spill_path` is created only when the budget is exceeded, and removed
+  // when the stage ends.
+  GrfStage(const PatchContext& context, std::filesystem::path spill_path,
+           std::size_t memory_budget = grf_stage_default_budget);
+  ~GrfStage();
+  GrfStage(const GrfStage&) = delete;
+  GrfStage& operator=(const GrfStage&) = delete;
+
+  // Copies the content (held or staged); the caller's bytes may go.
+  Status add(const std::filesystem::path& archive, std::string entry_name, ByteView content);
+
+  // Rewrites each archive, in the order they were first named, with its
+  // entries. An archive that fails keeps the entries put before the failing
+  // one; the other archives are still written; the first error is returned.
+  // The stage is empty afterwards.
+  Status write_all();
+
+  [[nodiscard]] bool empty() const { return targets_.empty(); }
+  [[nodiscard]] std::size_t held_bytes() const { return held_bytes_; }
+  [[nodiscard]] std::uint64_t staged_bytes() const { return spill_end_; }
+
+ private:
+  struct Item {
+    std::string name;
+    std::optional<Bytes> held;  // else `size` bytes at `offset` of the staging file
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+  };
+  struct Target {
+    std::filesystem::path archive;
+    std::vector<Item> items;
+  };
+
+  Status stage(Item& item, ByteView content);
+  Status write_target(Target& target, const platform::File* spill);
+  void clear();
+
+  const PatchContext& context_;
+  std::filesystem::path spill_path_;
+  std::size_t budget_;
+  std::vector<Target> targets_;
+  std::size_t held_bytes_ = 0;
+  platform::File spill_;
+  std::uint64_t spill_end_ = 0;
+};
+
+}  // namespace zu

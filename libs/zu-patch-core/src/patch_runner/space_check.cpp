@@ -1,0 +1,39 @@
+#include "space_check.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "grf_stage.h"
+#include "space_need.h"
+#include "zu/platform/disk_space.h"
+#include "zu/platform/utf8_path.h"
+
+namespace zu {
+
+Status check_disk_space(const PatchContext& context, const Manifest& manifest, const std::vector<PendingFile>& pending,
+                        const std::filesystem::path& work) {
+  const UpdateFootprint footprint = update_footprint(manifest.files, pending);
+  std::uint64_t largest_rewrite = 0;
+  std::uint64_t grf_total = 0;
+  for (const auto& [grf_name, incoming] : footprint.grf_incoming) {
+    grf_total += incoming;
+    // A name that does not resolve fails later with the safe-path message.
+    const auto archive = grf_archive_path(context, grf_name);
+    if (!archive.ok()) continue;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(*archive, ec);
+    largest_rewrite = std::max(largest_rewrite, rewrite_room(ec ? 0 : size, incoming));
+  }
+  const std::uint64_t needed = space_needed(footprint.download, largest_rewrite, grf_total, grf_stage_default_budget);
+  for (const auto& folder : {work, context.game_dir}) {
+    std::uint64_t free_bytes = 0;
+    if (auto ec = platform::free_disk_space(folder, free_bytes)) {
+      return Error(ec.message()).context(fmt::format("free space of {}", platform::path_to_utf8(folder)));
+    }
+    ZU_TRY(require_free_space(platform::path_to_utf8(folder), needed, free_bytes));
+  }
+  return ok();
+}
+
+}  // namespace zu

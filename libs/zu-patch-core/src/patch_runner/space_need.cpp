@@ -1,0 +1,59 @@
+#include "space_need.h"
+
+#include <fmt/format.h>
+
+#include <set>
+
+namespace zu {
+namespace {
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+// "1.5 GiB", "12.0 MiB", "900 bytes": enough to compare two figures.
+std::string show_bytes(std::uint64_t bytes) {
+  constexpr double mib = 1024.0 * 1024.0;
+  if (bytes >= (std::uint64_t{1} << 30)) return fmt::format("{:.1f} GiB", static_cast<double>(bytes) / (mib * 1024));
+  if (bytes >= (std::uint64_t{1} << 20)) return fmt::format("{:.1f} MiB", static_cast<double>(bytes) / mib);
+  return fmt::format("{} bytes", bytes);
+}
+
+}  // namespace
+
+UpdateFootprint update_footprint(std::span<const ManifestFile> files, std::span<const PendingFile> pending) {
+  UpdateFootprint footprint;
+  std::set<std::string> bundles;
+  for (const auto& file : pending) {
+    if (file.delivery == DeliveryKind::bundle && file.bundle) bundles.insert(*file.bundle);
+    if (file.delivery != DeliveryKind::raw) continue;
+    footprint.download = saturating_add(footprint.download, file.size);
+    if (file.target == FileTarget::grf) {
+      auto& bytes = footprint.grf_incoming[file.target_grf];
+      bytes = saturating_add(bytes, file.size);
+    }
+  }
+  for (const auto& file : files) {
+    if (file.delivery != DeliveryKind::bundle || !file.bundle || !bundles.contains(*file.bundle)) continue;
+    footprint.download = saturating_add(footprint.download, file.size);
+    if (file.target == FileTarget::grf) {
+      auto& bytes = footprint.grf_incoming[file.target_grf];
+      bytes = saturating_add(bytes, file.size);
+    }
+  }
+  return footprint;
+}
+
+std::uint64_t space_needed(std::uint64_t download, std::uint64_t largest_rewrite, std::uint64_t grf_total,
+                           std::uint64_t memory_budget) {
+  const std::uint64_t staged = grf_total > memory_budget ? grf_total - memory_budget : 0;
+  return saturating_add(saturating_add(download, largest_rewrite), staged);
+}
+
+Status require_free_space(std::string_view folder, std::uint64_t needed, std::uint64_t free_bytes) {
+  if (free_bytes >= needed) return ok();
+  return Error(fmt::format(
+      "Espacio en disco insuficiente en {0}: la actualización necesita {1} y hay {2} libres. / Not enough disk "
+      "space in {0}: the update needs {1} and {2} are free.",
+      folder, show_bytes(needed), show_bytes(free_bytes)));
+}
+
+}  // namespace zu

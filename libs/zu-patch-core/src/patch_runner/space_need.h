@@ -1,0 +1,44 @@
+// How much disk an update needs before it starts: what it downloads into the
+// work folder, the largest archive rewrite's temporary room and the GRF
+// content staged beyond the memory budget. Pure: nothing here touches a file.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "zu/check.h"
+#include "zu/error.h"
+#include "zu/manifest.h"
+
+namespace zu {
+
+struct UpdateFootprint {
+  std::uint64_t download = 0;  // every bundle the plan fetches, whole, and the raw files
+  // New content bound for each GRF archive (by the manifest's target_grf;
+  // none for the default archive).
+  std::map<std::optional<std::string>, std::uint64_t> grf_incoming;
+};
+
+// A bundle is fetched whole, so each of its files counts, pending or not;
+// sizes are the content's (a bundle is compressed, so this errs high).
+UpdateFootprint update_footprint(std::span<const ManifestFile> files, std::span<const PendingFile> pending);
+
+// The room an archive's rewrite may take beside it: the whole new archive
+// (an atomic rewrite writes it next to the old one; an in-place rewrite
+// grows the file and may need a scratch copy of as much).
+inline std::uint64_t rewrite_room(std::uint64_t archive_size, std::uint64_t incoming) {
+  return archive_size + incoming;
+}
+
+// Downloads, plus the largest rewrite, plus content staged past the budget.
+std::uint64_t space_needed(std::uint64_t download, std::uint64_t largest_rewrite, std::uint64_t grf_total,
+                           std::uint64_t memory_budget);
+
+// Fails, in Spanish and English and naming both figures, when `free_bytes`
+// on the volume of `folder` is less than `needed`.
+Status require_free_space(std::string_view folder, std::uint64_t needed, std::uint64_t free_bytes);
+
+}  // namespace zu

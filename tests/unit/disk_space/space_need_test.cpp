@@ -1,0 +1,88 @@
+// What an update needs on disk before it starts, and the refusal when the
+// volume is short.
+#include "patch_runner/space_need.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+#include "zu/platform/disk_space.h"
+
+namespace zu::test {
+namespace {
+
+ManifestFile in_bundle(std::string path, std::uint64_t size, std::string bundle,
+                       std::optional<std::string> grf = std::nullopt, bool to_grf = true) {
+  ManifestFile f;
+  f.path = std::move(path);
+  f.size = size;
+  f.delivery = DeliveryKind::bundle;
+  f.bundle = std::move(bundle);
+  f.target = to_grf ? FileTarget::grf : FileTarget::filesystem;
+  f.target_grf = std::move(grf);
+  return f;
+}
+
+ManifestFile raw(std::string path, std::uint64_t size, bool to_grf) {
+  ManifestFile f;
+  f.path = std::move(path);
+  f.size = size;
+  f.delivery = DeliveryKind::raw;
+  f.raw = f.path + ".raw";
+  f.target = to_grf ? FileTarget::grf : FileTarget::filesystem;
+  return f;
+}
+
+// A bundle is fetched whole (its up-to-date files count too); a bundle no
+// pending file needs is not fetched; raw files count when pending only.
+TEST(UpdateFootprint, CountsWholeBundlesAndPendingRawFiles) {
+  const std::vector<ManifestFile> files = {
+      in_bundle("a", 100, "b1"),
+      in_bundle("b", 20, "b1", "extra.grf"),
+      in_bundle("c", 5, "b1", std::nullopt, false),
+      in_bundle("d", 1000, "b2"),
+      raw("e", 7, true),
+      raw("f", 3000, false),
+  };
+  const std::vector<PendingFile> pending = {files[0], files[4]};
+  const auto footprint = update_footprint(files, pending);
+  EXPECT_EQ(footprint.download, 100u + 20u + 5u + 7u);
+  const std::map<std::optional<std::string>, std::uint64_t> expected = {{std::nullopt, 107}, {"extra.grf", 20}};
+  EXPECT_EQ(footprint.grf_incoming, expected);
+}
+
+TEST(SpaceNeeded, AddsDownloadRewriteAndWhatIsStagedPastTheBudget) {
+  struct Case {
+    std::uint64_t download, rewrite, grf_total, budget, needed;
+  };
+  const Case cases[] = {
+      {10, 1000, 50, 256, 1010},                   // everything held in memory
+      {10, 1000, 300, 256, 1054},                  // 44 bytes staged
+      {UINT64_MAX - 5, 1000, 0, 256, UINT64_MAX},  // never wraps
+  };
+  for (const auto& c : cases) EXPECT_EQ(space_needed(c.download, c.rewrite, c.grf_total, c.budget), c.needed);
+  EXPECT_EQ(rewrite_room(1 << 30, 5 << 20), (std::uint64_t{1} << 30) + (5 << 20));
+}
+
+TEST(RequireFreeSpace, NamesBothFiguresInBothLanguages) {
+  EXPECT_TRUE(require_free_space("C:/Juego", 100, 100).ok());
+  const auto refused = require_free_space("C:/Juego", std::uint64_t{3} << 30, std::uint64_t{512} << 20);
+  ASSERT_FALSE(refused.ok());
+  const std::string text = refused.error().render();
+  EXPECT_NE(text.find("Espacio en disco insuficiente en C:/Juego"), std::string::npos) << text;
+  EXPECT_NE(text.find("Not enough disk space in C:/Juego"), std::string::npos) << text;
+  EXPECT_NE(text.find("3.0 GiB"), std::string::npos) << text;
+  EXPECT_NE(text.find("512.0 MiB"), std::string::npos) << text;
+}
+
+TEST(FreeDiskSpace, ReadsAFolderAndRefusesAMissingOne) {
+  TempDir dir;
+  std::uint64_t free_bytes = 0;
+  EXPECT_FALSE(platform::free_disk_space(dir.path(), free_bytes));
+  EXPECT_GT(free_bytes, 0u);
+  std::uint64_t untouched = 42;
+  EXPECT_TRUE(platform::free_disk_space(dir / "missing", untouched));
+  EXPECT_EQ(untouched, 42u);
+}
+
+}  // namespace
+}  // namespace zu::test
