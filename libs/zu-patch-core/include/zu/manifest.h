@@ -89,7 +89,9 @@ Result<Manifest> parse_manifest(std::string_view bytes, const PublicKey& key);
 Result<Manifest> read_manifest(std::string_view bytes);
 
 // The value checks of parse_manifest that come before the signature: format
-// version, base URL, every file's path and hash.
+// version, base URL, every file's path, hash, archive, bundle and raw name
+// (the safe-path rules), and no two paths that differ only in letter case
+// ("manifest lists {a} and {b}, the same file on Windows").
 Status check_manifest(const Manifest& manifest);
 
 // The bytes the signature covers: the record without its signature as

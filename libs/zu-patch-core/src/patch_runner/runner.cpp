@@ -42,9 +42,9 @@ Result<Bytes> read_whole_file(const std::filesystem::path& path) {
 }
 
 // Where a download is kept in the work folder: its name from the manifest,
-// which must be a safe relative path.
+// which must be a safe relative path once its leading slashes are dropped.
 Result<std::filesystem::path> work_path(const std::filesystem::path& work, std::string_view name) {
-  ZU_TRY_ASSIGN(const std::string sanitized, sanitize_relative_path(name));
+  ZU_TRY_ASSIGN(const std::string sanitized, sanitize_download_name(name));
   auto path = work / native_relative_path(sanitized);
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
