@@ -241,7 +241,9 @@ Status apply_item(const PatchContext& context, std::string_view path, ItemTarget
 }
 
 Status run_update(const PatchContext& context, ProgressSink& sink) {
-  ZU_TRY_ASSIGN(auto client, build_http_client(http_client_options(context)));
+  auto options = http_client_options(context);
+  options.cancelled = [&sink] { return sink.cancel_requested(); };
+  ZU_TRY_ASSIGN(auto client, build_http_client(options));
   Runner runner(context, sink, client);
   return runner.run();
 }
