@@ -68,6 +68,13 @@ TEST(ResolveInGameDir, CreatesParentsAndReturnsTheJoinedPath) {
   EXPECT_EQ(*got, game.path() / "new" / "dir" / "file.txt");
   EXPECT_TRUE(std::filesystem::is_directory(game / "new" / "dir"));
   EXPECT_FALSE(std::filesystem::exists(*got));
+  // A game folder given relative to the working folder, not there yet.
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(game.path());
+  auto relative = resolve_in_game_dir("fresh", "a/b.txt");
+  std::filesystem::current_path(cwd);
+  ASSERT_TRUE(relative.ok()) << relative.error().render();
+  EXPECT_TRUE(std::filesystem::is_directory(game / "fresh" / "a"));
   // No name on disk ever holds a backslash.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(game.path())) {
     EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos);

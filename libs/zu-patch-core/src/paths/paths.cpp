@@ -90,8 +90,11 @@ bool starts_with_components(const std::filesystem::path& inner, const std::files
 // Walks the folders of `relative_parent` below the game folder as far as they
 // exist and refuses one that really lies outside it (a link leading out), so
 // that no folder is created through such a link.
-Status check_existing_folders(const std::filesystem::path& game_dir, const std::filesystem::path& game_real,
-                              const std::filesystem::path& relative_parent, std::string_view path) {
+Status check_existing_folders(const std::filesystem::path& game_dir, const std::filesystem::path& relative_parent,
+                              std::string_view path) {
+  std::error_code missing;
+  const std::filesystem::path game_real = std::filesystem::canonical(game_dir, missing);
+  if (missing) return ok();  // nothing exists below a game folder that does not exist yet
   std::filesystem::path at = game_dir;
   for (const auto& part : relative_parent) {
     if (part.empty() || part == ".") continue;
@@ -163,12 +166,12 @@ Result<std::filesystem::path> resolve_in_game_dir(const std::filesystem::path& g
   if (candidate.empty() || candidate == candidate.root_path()) return Error("invalid path");
   const std::filesystem::path parent = candidate.parent_path();
 
-  const auto game_real = platform::path_from_utf8(canonical_or_same(game_dir));
-  ZU_TRY(check_existing_folders(game_dir, game_real, relative.parent_path(), path));
+  ZU_TRY(check_existing_folders(game_dir, relative.parent_path(), path));
 
   std::error_code ignored;
   std::filesystem::create_directories(parent, ignored);
 
+  const auto game_real = platform::path_from_utf8(canonical_or_same(game_dir));
   const auto parent_real = platform::path_from_utf8(canonical_or_same(parent.empty() ? "." : parent));
   if (!starts_with_components(parent_real, game_real)) {
     return Error(fmt::format("resolved path escapes game directory: {}", path));
