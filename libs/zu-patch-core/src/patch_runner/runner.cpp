@@ -80,7 +80,8 @@ class Runner {
   Status deliver(const Manifest& manifest, const std::vector<PendingFile>& pending);
   Status deliver_bundle(const Manifest& manifest, const std::string& name, std::uint64_t index, std::uint64_t count);
   Status deliver_raw(const Manifest& manifest, const PendingFile& file, std::uint64_t index, std::uint64_t count);
-  Status download(std::string_view url, const std::filesystem::path& local);
+  Status download(std::string_view url, const std::filesystem::path& local,
+                  std::optional<std::uint64_t> expected_size = std::nullopt);
   Status apply(std::string_view path, ItemTarget target, const std::optional<std::string>& grf_name, ByteView content,
                std::optional<Bytes> owned = std::nullopt);
 
@@ -149,10 +150,12 @@ Status Runner::deliver(const Manifest& manifest, const std::vector<PendingFile>&
   return batch_.flush();
 }
 
-Status Runner::download(std::string_view url, const std::filesystem::path& local) {
-  return download_file(client_, url, local, [this](std::uint64_t done, std::optional<std::uint64_t> total) {
-    return sink_.bytes(done, total);
-  });
+Status Runner::download(std::string_view url, const std::filesystem::path& local,
+                        std::optional<std::uint64_t> expected_size) {
+  return download_file_resumable(
+      client_, url, local,
+      [this](std::uint64_t done, std::optional<std::uint64_t> total) { return sink_.bytes(done, total); },
+      expected_size);
 }
 
 Status Runner::deliver_bundle(const Manifest& manifest, const std::string& name, std::uint64_t index,
@@ -188,7 +191,7 @@ Status Runner::deliver_raw(const Manifest& manifest, const PendingFile& file, st
   const std::string url = join_url(manifest.base_url, *file.raw);
   sink_.stage(index, count, *file.raw);
   ZU_TRY_ASSIGN(const auto local, work_path(work_, *file.raw));
-  ZU_TRY(download(url, local));
+  ZU_TRY(download(url, local, file.size));
   ZU_TRY_ASSIGN(Bytes content, read_whole_file(local));
   // Downloaded content is never written unchecked, whatever verify_hashes says.
   ZU_TRY(verify_hash(content, file.hash));
