@@ -158,6 +158,35 @@ struct HttpsServer::State {
                              });
   }
 
+  // Turns the reply into the rest of its body from the requested byte, when
+  // the request asks for an open range its validator allows.
+  static void apply_range(const httplib::Request& req, Reply& reply) {
+    const std::string range = req.get_header_value("Range");
+    if (!range.starts_with("bytes=") || !range.ends_with("-")) return;
+    const std::uint64_t from = std::stoull(range.substr(6, range.size() - 7));
+    const std::string if_range = req.get_header_value("If-Range");
+    if (!if_range.empty()) {
+      bool matches = false;
+      for (const auto& [name, value] : reply.headers) {
+        if ((equal_ignoring_case(name, "ETag") || equal_ignoring_case(name, "Last-Modified")) && value == if_range) {
+          matches = true;
+        }
+      }
+      if (!matches) return;
+    }
+    const std::uint64_t size = reply.body.size();
+    if (from >= size) {
+      reply = Reply::status_only(416);
+      return;
+    }
+    reply.status = 206;
+    reply.headers.emplace_back(
+        "Content-Range", reply.content_range.value_or("bytes " + std::to_string(from) + "-" + std::to_string(size - 1) +
+                                                      "/" + std::to_string(size)));
+    reply.body = reply.body.substr(static_cast<std::size_t>(from));
+    if (reply.announced_length) *reply.announced_length -= std::min(*reply.announced_length, from);
+  }
+
   void handle(const httplib::Request& req, httplib::Response& res) {
     Reply reply;
     {
@@ -175,6 +204,10 @@ struct HttpsServer::State {
       ++script.count;
       reply = script.replies[index];
     }
+    // The ranges are answered here or not at all: the library must not cut
+    // the body again.
+    const_cast<httplib::Request&>(req).ranges.clear();
+    if (reply.ranges) apply_range(req, reply);
     answer(std::move(reply), res);
   }
 };

@@ -41,6 +41,13 @@ struct Reply {
   // server's end), then close the connection: a stalled transfer.
   bool stall = false;
   std::vector<std::pair<std::string, std::string>> headers;
+  // Honours "Range: bytes=N-" as a file server does: when If-Range is absent
+  // or equals this reply's ETag (or Last-Modified) header, the answer is 206
+  // with the body from byte N and its Content-Range; otherwise the whole
+  // body with 200. String bodies only.
+  bool ranges = false;
+  // The Content-Range of a ranged answer, sent instead of the right one.
+  std::optional<std::string> content_range;
 
   static Reply ok(std::string body);
   static Reply status_only(int status, std::string body = {});

@@ -7,6 +7,8 @@
 namespace zu {
 namespace {
 
+constexpr std::uint64_t body_limit = std::uint64_t{16} << 20;
+
 HttpClient client_for(const test::HttpsServer& server) {
   auto client = build_http_client({.extra_ca_file = server.ca_file().string()});
   EXPECT_TRUE(client.ok()) << client.error().render();
@@ -38,7 +40,7 @@ TEST(HttpClient, SendsTheLauncherUserAgentAndAcceptsAnything) {
   test::HttpsServer server;
   server.serve("/doc", "x");
   auto client = client_for(server);
-  ASSERT_TRUE(client.get(server.url("/doc")).ok());
+  ASSERT_TRUE(client.get(server.url("/doc"), body_limit).ok());
   const auto seen = server.seen();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].header("User-Agent"), "CobaltReachPatcher/0.1.1");
@@ -52,15 +54,15 @@ TEST(HttpClient, GetReturnsStatusAndBodyWhateverTheStatus) {
   server.script("/a", {test::Reply::status_only(500, "{\"online\":true}")});
   server.serve("/b", std::string("\0binary\xff", 8));
   auto client = client_for(server);
-  auto a = client.get(server.url("/a"));
+  auto a = client.get(server.url("/a"), body_limit);
   ASSERT_TRUE(a.ok()) << a.error().render();
   EXPECT_EQ(a->status, 500);
   EXPECT_EQ(a->body, "{\"online\":true}");
-  auto b = client.get(server.url("/b"));  // the same client, a second request
+  auto b = client.get(server.url("/b"), body_limit);  // the same client, a second request
   ASSERT_TRUE(b.ok());
   EXPECT_EQ(b->status, 200);
   EXPECT_EQ(b->body, std::string("\0binary\xff", 8));
-  auto missing = client.get(server.url("/nothing"));
+  auto missing = client.get(server.url("/nothing"), body_limit);
   ASSERT_TRUE(missing.ok());
   EXPECT_EQ(missing->status, 404);
 }
@@ -125,7 +127,7 @@ TEST(HttpClient, ReceiverErrorsComeBackUnchangedAndTransportErrorsNameTheirPhase
   EXPECT_EQ(refused.responses, 0);
 
   // The client still works after failures.
-  EXPECT_EQ(client.get(server.url("/big"))->body.size(), std::size_t{1} << 20);
+  EXPECT_EQ(client.get(server.url("/big"), body_limit)->body.size(), std::size_t{1} << 20);
 }
 
 TEST(HttpClient, FollowsAtMostTenRedirectsAndOnlyToHttps) {
@@ -142,7 +144,7 @@ TEST(HttpClient, FollowsAtMostTenRedirectsAndOnlyToHttps) {
   server.redirect("/to-file", "file:///etc/hostname");
   auto client = client_for(server);
 
-  auto ten = client.get(server.url("/hop/9"));
+  auto ten = client.get(server.url("/hop/9"), body_limit);
   ASSERT_TRUE(ten.ok()) << ten.error().render();
   EXPECT_EQ(ten->body, "landed");
 
@@ -153,12 +155,12 @@ TEST(HttpClient, FollowsAtMostTenRedirectsAndOnlyToHttps) {
   EXPECT_EQ(followed.status, 200);
   EXPECT_EQ(followed.body, "landed");
 
-  auto eleven = client.get(server.url("/hop/10"));
+  auto eleven = client.get(server.url("/hop/10"), body_limit);
   ASSERT_FALSE(eleven.ok());
   EXPECT_EQ(eleven.error().message(), "http request");
 
   for (const char* path : {"/to-http", "/to-file"}) {
-    auto refused = client.get(server.url(path));
+    auto refused = client.get(server.url(path), body_limit);
     ASSERT_FALSE(refused.ok()) << path;
     EXPECT_EQ(refused.error().message(), "http request") << path;
   }
@@ -177,11 +179,11 @@ TEST(HttpClient, TrustsOnlyTheSystemStoreAndTheConfiguredFileNeverTheEnvironment
                                  {"CURL_HOME", ca_dir}};
   auto plain = build_http_client();
   ASSERT_TRUE(plain.ok());
-  auto refused = plain->get(server.url("/doc"));
+  auto refused = plain->get(server.url("/doc"), body_limit);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message(), "http request");
   EXPECT_NE(refused.error().root_cause().find("certificate"), std::string::npos) << refused.error().render();
-  EXPECT_TRUE(client_for(server).get(server.url("/doc")).ok());
+  EXPECT_TRUE(client_for(server).get(server.url("/doc"), body_limit).ok());
 }
 
 TEST(HttpClient, BuildFailsOnAnUnusableCaFile) {
@@ -202,7 +204,7 @@ TEST(HttpClient, BuildConfigSuppliesTheExtraCaFile) {
   auto client = build_http_client(http_client_options(config));
   ASSERT_TRUE(client.ok());
   EXPECT_EQ(client->user_agent(), "CobaltReachPatcher/0.1.1");
-  EXPECT_TRUE(client->get(server.url("/doc")).ok());
+  EXPECT_TRUE(client->get(server.url("/doc"), body_limit).ok());
 }
 
 }  // namespace

@@ -138,5 +138,27 @@ TEST_F(FetchManifest, TheStagingChannelStartsWithTheStagingUrl) {
   EXPECT_EQ(server_.requests("/primary.json"), 1);
 }
 
+// The body is held in memory, so it is capped: an endless body stops at the
+// cap and an announced length over it is refused before any byte is kept;
+// padding up to the cap exactly still reads.
+TEST_F(FetchManifest, ABodyPastSixtyFourMebibytesIsRefused) {
+  test::Reply endless;
+  endless.generated_size = max_manifest_bytes * 4;
+  endless.chunked = true;
+  endless.piece_size = 1 << 20;
+  server_.script("/endless.json", {endless});
+  server_.script("/announced.json", {test::Reply::lying_length("{}", max_manifest_bytes + 1)});
+  std::string padded = good_;
+  padded.resize(static_cast<std::size_t>(max_manifest_bytes), ' ');
+  server_.serve("/padded.json", padded);
+  for (const char* path : {"/endless.json", "/announced.json"}) {
+    context_.manifest_url = server_.url(path);
+    EXPECT_EQ(fetch().error().render(), "manifiesto demasiado grande (más de 67108864 bytes)") << path;
+  }
+  context_.manifest_url = server_.url("/padded.json");
+  const auto manifest = fetch();
+  EXPECT_TRUE(manifest.ok()) << manifest.error().render();
+}
+
 }  // namespace
 }  // namespace zu

@@ -174,6 +174,9 @@ TEST(ParseManifest, BrokenManifestsGiveTheirMessages) {
       {replaced(good, R"("path": "data/a.txt")", R"("path": "../a.txt")"), "path traversal not allowed: …"},
       {replaced(good, R"("path": "data/a.txt")", R"("path": "/etc/passwd")"), "absolute paths not allowed: …"},
       {replaced(good, R"("path": "data/a.txt")", R"("path": "C:\\a.txt")"), "absolute paths not allowed: …"},
+      {replaced(good, R"("path": "data/a.txt")", R"("path": "data/a.txt:ads")"), "colon not allowed in path: …"},
+      {replaced(good, R"("raw": "files/a.txt")", R"("raw": "files/nul.txt")"), "device name not allowed in path: …"},
+      {replaced(good, R"("raw": "files/a.txt")", R"("raw": "/")"), "empty path not allowed"},
       {replaced(good, hash, "zz"), "invalid hash hex: …"},
       {replaced(good, hash, "abcd"), "hash must be 32 bytes (64 hex chars), got 2"},
       {replaced(good, R"("signature": ")" + sig + "\"", R"("signature": null)"),
@@ -215,6 +218,18 @@ TEST(ParseManifest, EarlierRulesWinOverLaterOnes) {
   m.files[0].hash = "blake3:" + std::string(test::hash_a);
   const auto parsed = parse_manifest(write_manifest_json(m), test::test_key());
   EXPECT_THAT(parsed.error().render(), StartsWith("path traversal not allowed: "));
+}
+
+// Paths equal but for letter case are one file on Windows; an exact repeat
+// and a raw name with leading slashes are not refused here.
+TEST(ParseManifest, PathsThatDifferOnlyInLetterCaseAreRefused) {
+  Manifest m = test::example_manifest();
+  m.files.push_back(m.files[0]);
+  m.files[1].raw = "/files/a.txt";
+  EXPECT_TRUE(parse_manifest(test::signed_text(m), test::test_key()).ok());
+  m.files[1].path = "DATA\\A.txt";
+  EXPECT_EQ(parse_manifest(test::signed_text(m), test::test_key()).error().render(),
+            "manifest lists data/a.txt and DATA\\A.txt, the same file on Windows");
 }
 
 TEST(ParseManifest, FormatVersionTwoFailsEvenWhenProperlySigned) {

@@ -76,5 +76,31 @@ TEST(HttpsStatusFetch, AnUnusableServerOrClientFallsBackToTcp) {
   }
 }
 
+// A document past 64 KiB, or a server that stops sending, fails the fetch
+// (the cycle then falls back to the TCP probe) instead of growing or hanging.
+TEST(HttpsStatusFetch, ABodyPastItsCapOrAStalledServerFailsTheFetch) {
+  test::HttpsServer server;
+  server.serve("/full", std::string(max_status_document_bytes, ' '));
+  server.serve("/over", std::string(max_status_document_bytes + 1, ' '));
+  server.script("/endless", {test::Reply::without_length(std::string(256 * 1024, ' '))});
+  test::Reply stalled = test::Reply::ok("{\"on");
+  stalled.stall = true;
+  server.script("/stall", {stalled});
+  NetworkLimits quick = status_document_limits();
+  quick.total_timeout = std::chrono::seconds(1);
+  const StatusFetch fetch = https_status_fetch({.extra_ca_file = server.ca_file().string()}, quick);
+
+  EXPECT_TRUE(fetch(server.url("/full")).ok());
+  for (const char* path : {"/over", "/endless"}) {
+    const auto reply = fetch(server.url(path));
+    ASSERT_FALSE(reply.ok()) << path;
+    EXPECT_EQ(reply.error().render(), "respuesta demasiado grande (más de 65536 bytes)") << path;
+  }
+  const auto stalled_reply = fetch(server.url("/stall"));
+  ASSERT_FALSE(stalled_reply.ok());
+  EXPECT_EQ(stalled_reply.error().message(), "read body");
+  server.release();
+}
+
 }  // namespace
 }  // namespace zu::app

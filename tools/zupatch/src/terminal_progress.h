@@ -37,6 +37,7 @@ class TerminalProgress final : public zu::ProgressSink {
   void stage(std::uint64_t index, std::uint64_t count, std::string_view label) override;
   void entry(std::uint64_t index, std::uint64_t count, std::optional<std::string_view> path) override;
   bool bytes(std::uint64_t done, std::optional<std::uint64_t> total) override;
+  [[nodiscard]] bool cancel_requested() const override { return interrupted_.load(); }
 
  private:
   void clear_bar();

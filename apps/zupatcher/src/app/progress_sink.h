@@ -23,6 +23,7 @@ class AppProgressSink final : public ProgressSink {
   void stage(std::uint64_t index, std::uint64_t count, std::string_view label) override;
   void entry(std::uint64_t index, std::uint64_t count, std::optional<std::string_view> path) override;
   bool bytes(std::uint64_t done, std::optional<std::uint64_t> total) override;
+  [[nodiscard]] bool cancel_requested() const override { return cancel_->load(); }
 
  private:
   void send(TaskEvent event);

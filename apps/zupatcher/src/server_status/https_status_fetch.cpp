@@ -5,7 +5,15 @@
 
 namespace zu::app {
 
-StatusFetch https_status_fetch(HttpClientOptions options) {
+NetworkLimits status_document_limits() {
+  NetworkLimits limits;
+  limits.connect_timeout = std::chrono::seconds(5);
+  limits.total_timeout = std::chrono::seconds(10);
+  return limits;
+}
+
+StatusFetch https_status_fetch(HttpClientOptions options, NetworkLimits limits) {
+  options.limits = limits;
   // Shared so that copies of the function, as the probe thread makes, keep one client.
   auto client = std::make_shared<std::optional<HttpClient>>();
   return [options = std::move(options), client](const std::string& url) -> Result<HttpReply> {
@@ -13,7 +21,7 @@ StatusFetch https_status_fetch(HttpClientOptions options) {
       ZU_TRY_ASSIGN(HttpClient built, build_http_client(options));
       client->emplace(std::move(built));
     }
-    ZU_TRY_ASSIGN(HttpResponse response, (*client)->get(url));
+    ZU_TRY_ASSIGN(HttpResponse response, (*client)->get(url, max_status_document_bytes));
     return HttpReply{response.status, std::move(response.body)};
   };
 }

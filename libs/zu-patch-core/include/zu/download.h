@@ -43,4 +43,25 @@ std::filesystem::path download_temp_path(const std::filesystem::path& destinatio
 Status download_file(HttpClient& client, std::string_view url, const std::filesystem::path& destination,
                      const DownloadProgress& progress);
 
+// The side file kept beside a partial download: the destination with its
+// extension replaced by "zupatcher_download_part". It names the launcher
+// version, the URL and the server's validator (a strong ETag or the
+// Last-Modified date) of the bytes in the temporary file.
+std::filesystem::path download_record_path(const std::filesystem::path& destination);
+
+// download_file for the work folder's bundles and raw files, where an
+// interruption must not cost the bytes already received. A transfer cut off
+// or cancelled keeps its temporary file and side file when the server named
+// a validator; the next attempt (in this run or a later one) sends
+// "Range: bytes={kept}-" with If-Range and appends. A 200 answer (ranges
+// ignored, or the file changed) is written from byte zero. A 416, a
+// Content-Range that is not exactly the rest of the file, or a body that ends
+// short of it discards the kept bytes and requests from zero, at most once
+// per attempt. A partial left by another launcher version or another URL, or
+// larger than `expected_size` (when known), is discarded before the request.
+// Attempts, waits, limits and messages are download_file's; callers verify
+// the content as they do after download_file.
+Status download_file_resumable(HttpClient& client, std::string_view url, const std::filesystem::path& destination,
+                               const DownloadProgress& progress, std::optional<std::uint64_t> expected_size);
+
 }  // namespace zu

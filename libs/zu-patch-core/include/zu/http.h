@@ -2,9 +2,12 @@
 // with OpenSSL, and the URL check that guards every manifest and download URL.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +20,22 @@ namespace zu {
 // "CobaltReachPatcher/0.1.1": the application's name and the launcher version.
 std::string default_user_agent();
 
+// What a request may take before it is given up. A server that accepts the
+// connection and then sends nothing, or a trickle, must not hold a task for
+// ever; the figures leave room for a slow but working line (a 1 KiB/s modem
+// link still passes) and end a dead one within half a minute.
+struct NetworkLimits {
+  // Name lookup, TCP and TLS handshakes together.
+  std::chrono::milliseconds connect_timeout{30000};
+  // The transfer ends with an error when fewer than `low_speed_bytes` per
+  // second arrive during `low_speed_time` in a row.
+  long low_speed_bytes = 1024;
+  std::chrono::seconds low_speed_time{30};
+  // The whole request, redirects included; zero for no limit (downloads of
+  // any size on any line).
+  std::chrono::milliseconds total_timeout{0};
+};
+
 struct HttpClientOptions {
   std::string user_agent = default_user_agent();
   // PEM certificates trusted besides the system store (test and demo builds;
@@ -24,6 +43,11 @@ struct HttpClientOptions {
   // loads its compiled-in CA bundle and folder itself and reads none of
   // CURL_CA_BUNDLE, SSL_CERT_FILE or SSL_CERT_DIR (a test holds it to that).
   std::string extra_ca_file;
+  NetworkLimits limits{};
+  // Asked at least once a second while a request runs, also when nothing
+  // arrives; answering true ends the request with "descarga cancelada"
+  // (kind `cancelled`). Must be cheap and thread-safe to read.
+  std::function<bool()> cancelled{};
 };
 
 struct HttpResponse {
@@ -42,6 +66,9 @@ class ResponseReceiver {
   virtual Status on_response(long status, std::optional<std::uint64_t> length) = 0;
   // Called for every non-empty piece of the body, in order.
   virtual Status on_body(ByteView chunk) = 0;
+  // Called for each header of the final response (name as sent, value
+  // without surrounding blanks), just before on_response.
+  virtual void on_header(std::string_view /*name*/, std::string_view /*value*/) {}
 };
 
 // The context put over a transport failure, by the phase it happened in.
@@ -54,8 +81,12 @@ struct TransferContexts {
 // so consecutive requests reuse connections. Use it on one thread at a time.
 //
 // Settings: the User-Agent of the options, "Accept: */*", the system trust
-// store plus the extra CA file, no time-out of our own, HTTP and HTTPS only,
-// and at most 10 redirects, each of them to an https URL.
+// store plus the extra CA file, the network limits and cancel question of the
+// options, HTTP and HTTPS only, and at most 10 redirects, each of them to an
+// https URL. Proxies: the environment variables libcurl reads (https_proxy,
+// HTTPS_PROXY, all_proxy, ALL_PROXY, no_proxy; HTTP_PROXY in capitals is
+// ignored by libcurl by design), and when none names one, the user's system
+// proxy settings (Windows).
 class HttpClient {
  public:
   HttpClient(HttpClient&& other) noexcept;
@@ -67,11 +98,16 @@ class HttpClient {
   // Sends a GET and streams the response to `receiver`. An error returned by
   // the receiver ends the transfer and is returned unchanged; a transport
   // failure is the library's message under the context of its phase.
-  Status stream(std::string_view url, ResponseReceiver& receiver, const TransferContexts& contexts);
+  // `headers` ("Name: value") are sent with this request only, after the
+  // client's own.
+  Status stream(std::string_view url, ResponseReceiver& receiver, const TransferContexts& contexts,
+                std::span<const std::string> headers = {});
 
   // Sends a GET and reads the whole body into memory, whatever the status.
-  // Transport failures: "http request" or "read body" over the library's message.
-  Result<HttpResponse> get(std::string_view url);
+  // Transport failures: "http request" or "read body" over the library's
+  // message. A body (announced or received) longer than `max_body` bytes fails
+  // with "respuesta demasiado grande (más de {max_body} bytes)".
+  Result<HttpResponse> get(std::string_view url, std::uint64_t max_body);
 
   [[nodiscard]] const std::string& user_agent() const;
 
@@ -91,8 +127,11 @@ Result<HttpClient> build_http_client(const HttpClientOptions& options = {});
 // extra CA file. Usage: build_http_client(http_client_options(context)).
 HttpClientOptions http_client_options(const BuildConfig& config);
 
-// Succeeds for an absolute https URL. Errors: "URL inválida: {url}" over the
-// parser's message, "solo se permiten URLs HTTPS: {url}".
+// Succeeds for an absolute https URL that libcurl requests exactly as
+// checked. Errors: "URL inválida: {url}" over the parser's message, or over
+// "blanks, control characters and backslashes are not allowed in a URL" (a
+// browser would drop or rewrite them, libcurl would not: the check and the
+// request would disagree); "solo se permiten URLs HTTPS: {url}".
 Status require_https(std::string_view url);
 
 }  // namespace zu

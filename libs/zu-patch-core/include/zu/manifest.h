@@ -89,7 +89,9 @@ Result<Manifest> parse_manifest(std::string_view bytes, const PublicKey& key);
 Result<Manifest> read_manifest(std::string_view bytes);
 
 // The value checks of parse_manifest that come before the signature: format
-// version, base URL, every file's path and hash.
+// version, base URL, every file's path, hash, archive, bundle and raw name
+// (the safe-path rules), and no two paths that differ only in letter case
+// ("manifest lists {a} and {b}, the same file on Windows").
 Status check_manifest(const Manifest& manifest);
 
 // The bytes the signature covers: the record without its signature as
@@ -106,13 +108,19 @@ void sign_manifest(Manifest& manifest, const SigningSeed& seed);
 // read_manifest gives the same record.
 std::string write_manifest_json(const Manifest& manifest);
 
+// Largest manifest body a fetch holds (64 MiB, some hundred thousand files);
+// exactly this size is accepted.
+inline constexpr std::uint64_t max_manifest_bytes = std::uint64_t{64} << 20;
+
 // Downloads the manifest from the staging URL (channel "staging") or the
 // primary URL, then the fallbacks in order, and returns the first that reads
 // and verifies; otherwise the last URL's error. Errors before any request:
 // "clave pública no configurada: compile con ZUPATCHER_PUBLIC_KEY_HEX" and
 // parse_public_key's messages. Per URL: require_https's messages, "http
-// request", "http status", "read body" over the client's error, and
-// parse_manifest's errors.
+// request", "http status", "read body" over the client's error, "manifiesto
+// demasiado grande (más de 67108864 bytes)", and parse_manifest's errors. A
+// cancelled request (the client's cancel question) is returned at once,
+// without trying further URLs.
 Result<Manifest> fetch_manifest(HttpClient& client, const PatchContext& context);
 
 // The URLs fetch_manifest tries, in order.

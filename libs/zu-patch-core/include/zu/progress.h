@@ -20,6 +20,10 @@ class ProgressSink {
   virtual void entry(std::uint64_t index, std::uint64_t count, std::optional<std::string_view> path) = 0;
   // Download progress; answering false cancels the download.
   virtual bool bytes(std::uint64_t done, std::optional<std::uint64_t> total) = 0;
+  // Whether the user asked to stop. Asked about once a second while a
+  // request waits for a server that sends nothing, so cancel works there too;
+  // must be cheap and callable from the run's thread at any time.
+  [[nodiscard]] virtual bool cancel_requested() const { return false; }
 };
 
 }  // namespace zu

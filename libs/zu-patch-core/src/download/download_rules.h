@@ -22,4 +22,14 @@ Status download_attempt(HttpClient& client, std::string_view url, const std::fil
 Status download_file_with(HttpClient& client, std::string_view url, const std::filesystem::path& destination,
                           const DownloadProgress& progress, const DownloadRules& rules);
 
+// One resumable attempt: the kept partial checked, the request with or
+// without a range, and at most one restart from zero.
+Status resumable_attempt(HttpClient& client, std::string_view url, const std::filesystem::path& destination,
+                         const DownloadProgress& progress, std::uint64_t max_bytes,
+                         std::optional<std::uint64_t> expected_size);
+
+Status download_resumable_with(HttpClient& client, std::string_view url, const std::filesystem::path& destination,
+                               const DownloadProgress& progress, std::optional<std::uint64_t> expected_size,
+                               const DownloadRules& rules);
+
 }  // namespace zu::detail

@@ -1,7 +1,7 @@
-// The URL check of every manifest, base and download URL. The scheme is read
-// as a browser reads it (leading and trailing blanks and control characters
-// dropped, tabs and line breaks removed, case folded); the rest of a URL with
-// a special scheme is checked by libcurl's URL parser.
+// The URL check of every manifest, base and download URL. Text that libcurl
+// would read differently from a browser is refused; the scheme is read with
+// its case folded, and the rest of a URL with a special scheme is checked by
+// libcurl's URL parser.
 #include <curl/curl.h>
 #include <fmt/format.h>
 
@@ -16,18 +16,6 @@ namespace {
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_scheme_char(char c) { return is_alpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string preprocess(std::string_view url) {
-  const auto c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-  while (!url.empty() && c0_or_space(url.front())) url.remove_prefix(1);
-  while (!url.empty() && c0_or_space(url.back())) url.remove_suffix(1);
-  std::string out;
-  out.reserve(url.size());
-  for (const char c : url) {
-    if (c != '\t' && c != '\n' && c != '\r') out.push_back(c);
-  }
-  return out;
-}
 
 // The lower-case scheme, or nothing when the text has none (a relative URL).
 std::optional<std::string> scheme_of(std::string_view text) {
@@ -50,13 +38,14 @@ bool is_special(std::string_view scheme) {
 }
 
 // Checks the authority and path of a URL with a special scheme other than
-// "file": slashes and backslashes after the scheme count as "//", as in a
-// browser, and the host must be present and well formed.
+// "file": exactly "//" after the scheme (a browser would take any number of
+// slashes, libcurl takes fewer forms, so only the one both read alike is
+// accepted), and the host must be present and well formed.
 Status check_special(std::string_view text, std::string_view scheme) {
   std::string_view rest = text.substr(scheme.size() + 1);
-  while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
-  std::string normal = fmt::format("{}://", scheme);
-  for (const char c : rest) normal.push_back(c == '\\' ? '/' : c);
+  if (!rest.starts_with("//") || rest.starts_with("///")) return Error("expected \"//\" and a host after the scheme");
+  rest.remove_prefix(2);
+  const std::string normal = fmt::format("{}://{}", scheme, rest);
 
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
   if (!handle) return Error("out of memory");
@@ -66,10 +55,28 @@ Status check_special(std::string_view text, std::string_view scheme) {
   return ok();
 }
 
+// libcurl requests the text as given, while the browser's reading above drops
+// surrounding blanks and control characters and turns backslashes into
+// slashes: a URL holding any of them would be checked as one address and
+// fetched as another (or fail only inside libcurl). Such text is refused
+// here, the one place every URL passes, so the check and the request always
+// read the same address.
+bool has_unsafe_text(std::string_view url) {
+  for (const char ch : url) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c == 0x7F || c == '\\') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Status require_https(std::string_view url) {
-  const std::string text = preprocess(url);
+  if (has_unsafe_text(url)) {
+    return Error("blanks, control characters and backslashes are not allowed in a URL")
+        .context(fmt::format("URL inválida: {}", url));
+  }
+  const std::string_view text = url;
   const auto scheme = scheme_of(text);
   if (!scheme) return Error("relative URL without a base").context(fmt::format("URL inválida: {}", url));
   if (is_special(*scheme) && *scheme != "file") {

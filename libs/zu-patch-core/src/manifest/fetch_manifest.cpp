@@ -11,19 +11,27 @@ class ManifestReceiver final : public ResponseReceiver {
  public:
   explicit ManifestReceiver(std::string_view url) : url_(url) {}
 
-  Status on_response(long status, std::optional<std::uint64_t> /*length*/) override {
+  Status on_response(long status, std::optional<std::uint64_t> length) override {
     if (status >= 400 && status <= 599) {
       return Error(fmt::format("server answered HTTP {} for {}", status, url_)).context("http status");
     }
+    if (length && *length > max_manifest_bytes) return too_large();
     return ok();
   }
+  // The body is held in memory: a server that never ends it must not be
+  // able to fill the memory.
   Status on_body(ByteView chunk) override {
+    if (chunk.size() > max_manifest_bytes - body_.size()) return too_large();
     body_.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
     return ok();
   }
   [[nodiscard]] const std::string& body() const { return body_; }
 
  private:
+  static Error too_large() {
+    return Error(fmt::format("manifiesto demasiado grande (más de {} bytes)", max_manifest_bytes));
+  }
+
   std::string_view url_;
   std::string body_;
 };
@@ -56,7 +64,7 @@ Result<Manifest> fetch_manifest(HttpClient& client, const PatchContext& context)
   std::optional<Error> last;
   for (const auto& url : manifest_urls(context)) {
     auto manifest = fetch_from(client, url, key);
-    if (manifest.ok()) return manifest;
+    if (manifest.ok() || manifest.error().cancelled()) return manifest;
     // Only the last URL's error reaches the caller; the others are kept for
     // whoever raises the log level.
     log::get("zu_patch_core::manifest")->debug("manifest {} failed: {}", url, manifest.error().render());

@@ -1,9 +1,38 @@
 #include <fmt/format.h>
 
+#include <map>
+
 #include "zu/manifest.h"
 #include "zu/paths.h"
 
 namespace zu {
+namespace {
+
+// The file a path names on Windows: separators unified and ASCII letters
+// folded, as the file system compares names.
+std::string windows_file_key(std::string_view path) {
+  std::string key(path);
+  for (char& c : key) {
+    if (c == '/') c = '\\';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+// Two listed paths that differ only in letter case would be one file on
+// Windows, each overwriting the other, while the state keeps both.
+Status check_case_duplicates(const std::vector<ManifestFile>& files) {
+  std::map<std::string, std::string_view> seen;
+  for (const auto& file : files) {
+    const auto [it, fresh] = seen.emplace(windows_file_key(file.path), file.path);
+    if (!fresh && it->second != file.path) {
+      return Error(fmt::format("manifest lists {} and {}, the same file on Windows", it->second, file.path));
+    }
+  }
+  return ok();
+}
+
+}  // namespace
 
 Status check_manifest(const Manifest& manifest) {
   if (manifest.format_version != 1) {
@@ -14,8 +43,11 @@ Status check_manifest(const Manifest& manifest) {
   for (const auto& file : manifest.files) {
     ZU_TRY(sanitize_relative_path(file.path));
     ZU_TRY(parse_hash_hex(file.hash));
+    if (file.target_grf && !file.target_grf->empty()) ZU_TRY(sanitize_relative_path(*file.target_grf));
+    if (file.bundle) ZU_TRY(sanitize_download_name(*file.bundle));
+    if (file.raw) ZU_TRY(sanitize_download_name(*file.raw));
   }
-  return ok();
+  return check_case_duplicates(manifest.files);
 }
 
 Result<Manifest> parse_manifest(std::string_view bytes, const PublicKey& key) {

@@ -42,9 +42,9 @@ Result<Bytes> read_whole_file(const std::filesystem::path& path) {
 }
 
 // Where a download is kept in the work folder: its name from the manifest,
-// which must be a safe relative path.
+// which must be a safe relative path once its leading slashes are dropped.
 Result<std::filesystem::path> work_path(const std::filesystem::path& work, std::string_view name) {
-  ZU_TRY_ASSIGN(const std::string sanitized, sanitize_relative_path(name));
+  ZU_TRY_ASSIGN(const std::string sanitized, sanitize_download_name(name));
   auto path = work / native_relative_path(sanitized);
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
@@ -63,7 +63,8 @@ class Runner {
   Status deliver(const Manifest& manifest, const std::vector<PendingFile>& pending);
   Status deliver_bundle(const Manifest& manifest, const std::string& name, std::uint64_t index, std::uint64_t count);
   Status deliver_raw(const Manifest& manifest, const PendingFile& file, std::uint64_t index, std::uint64_t count);
-  Status download(std::string_view url, const std::filesystem::path& local);
+  Status download(std::string_view url, const std::filesystem::path& local,
+                  std::optional<std::uint64_t> expected_size = std::nullopt);
   Status deliver_all(const Manifest& manifest, const std::vector<PendingFile>& pending);
   Status apply(std::string_view path, ItemTarget target, const std::optional<std::string>& grf_name, ByteView content);
   Status apply_entry(const BundleEntry& entry);
@@ -153,10 +154,12 @@ Status Runner::deliver_all(const Manifest& manifest, const std::vector<PendingFi
   return ok();
 }
 
-Status Runner::download(std::string_view url, const std::filesystem::path& local) {
-  return download_file(client_, url, local, [this](std::uint64_t done, std::optional<std::uint64_t> total) {
-    return sink_.bytes(done, total);
-  });
+Status Runner::download(std::string_view url, const std::filesystem::path& local,
+                        std::optional<std::uint64_t> expected_size) {
+  return download_file_resumable(
+      client_, url, local,
+      [this](std::uint64_t done, std::optional<std::uint64_t> total) { return sink_.bytes(done, total); },
+      expected_size);
 }
 
 Status Runner::deliver_bundle(const Manifest& manifest, const std::string& name, std::uint64_t index,
@@ -214,7 +217,7 @@ Status Runner::deliver_raw(const Manifest& manifest, const PendingFile& file, st
   const std::string url = join_url(manifest.base_url, *file.raw);
   sink_.stage(index, count, *file.raw);
   ZU_TRY_ASSIGN(const auto local, work_path(work_, *file.raw));
-  ZU_TRY(download(url, local));
+  ZU_TRY(download(url, local, file.size));
   ZU_TRY_ASSIGN(Bytes content, read_whole_file(local));
   // Downloaded content is never written unchecked, whatever verify_hashes says.
   ZU_TRY(verify_hash(content, file.hash));
@@ -268,7 +271,9 @@ Status apply_item(const PatchContext& context, std::string_view path, ItemTarget
 }
 
 Status run_update(const PatchContext& context, ProgressSink& sink) {
-  ZU_TRY_ASSIGN(auto client, build_http_client(http_client_options(context)));
+  auto options = http_client_options(context);
+  options.cancelled = [&sink] { return sink.cancel_requested(); };
+  ZU_TRY_ASSIGN(auto client, build_http_client(options));
   Runner runner(context, sink, client);
   return runner.run();
 }

@@ -1,0 +1,30 @@
+// A forward proxy on the loopback interface that understands only CONNECT:
+// it opens the tunnel, relays bytes both ways and records each target.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zu::test {
+
+class ConnectProxy {
+ public:
+  ConnectProxy();  // listens on 127.0.0.1 at an ephemeral port
+  ~ConnectProxy();
+  ConnectProxy(const ConnectProxy&) = delete;
+  ConnectProxy& operator=(const ConnectProxy&) = delete;
+
+  [[nodiscard]] std::uint16_t port() const;
+  // "http://127.0.0.1:<port>", as a proxy variable names it.
+  [[nodiscard]] std::string url() const;
+  // The "host:port" of every CONNECT received so far.
+  [[nodiscard]] std::vector<std::string> targets() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace zu::test
