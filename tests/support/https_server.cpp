@@ -249,7 +249,12 @@ void HttpsServer::redirect(const std::string& path, const std::string& location,
 }
 
 std::string HttpsServer::url(std::string_view path) const {
+#ifdef _WIN32
+  // Schannel matches the certificate by DNS name only; it names localhost.
+  return "https://localhost:" + std::to_string(state_->port) + std::string(path);
+#else
   return "https://127.0.0.1:" + std::to_string(state_->port) + std::string(path);
+#endif
 }
 
 std::uint16_t HttpsServer::port() const { return static_cast<std::uint16_t>(state_->port); }

@@ -80,7 +80,8 @@ class HttpsServer {
   void script(const std::string& path, std::vector<Reply> replies);
   void redirect(const std::string& path, const std::string& location, int status = 302);
 
-  // "https://127.0.0.1:<port><path>"; unknown paths answer 404.
+  // "https://127.0.0.1:<port><path>" ("https://localhost:…" on Windows,
+  // whose TLS matches certificates by DNS name only); unknown paths answer 404.
   [[nodiscard]] std::string url(std::string_view path) const;
   [[nodiscard]] std::uint16_t port() const;
   // PEM file of the authority that signed the server's certificate.

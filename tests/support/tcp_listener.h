@@ -22,8 +22,8 @@ class TcpListener {
   void stall();
 
  private:
-  int fd_ = -1;
-  int stalled_client_ = -1;
+  std::intptr_t fd_ = -1;  // a descriptor, or a SOCKET on Windows
+  std::intptr_t stalled_client_ = -1;
   std::string address_;
   std::uint16_t port_ = 0;
 };

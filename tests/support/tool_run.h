@@ -13,11 +13,11 @@ struct ToolRun {
   std::string err;
 };
 
-// `command_line` is run by /bin/sh with `dir` as working folder; stdout and
+// `command_line` is run by /bin/sh (cmd.exe on Windows) with `dir` as working folder; stdout and
 // stderr go to files in `dir` (overwritten on every run) and are read back.
 ToolRun run_in_shell(const std::filesystem::path& dir, const std::string& command_line);
 
-// Quotes `text` as one shell word.
+// Quotes `text` as one word of that shell.
 std::string shell_quote(const std::string& text);
 
 // The zupatch binary built with the tests, quoted for a command line.

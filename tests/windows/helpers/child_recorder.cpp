@@ -1,8 +1,10 @@
 // The child program of the process tests. It records how it was started —
 // its working folder, its pid and its arguments as the system's command-line
-// rules split them — into the file named by ZU_CHILD_RECORD (UTF-8 fields,
-// each ended by a NUL, written through a temporary name so a reader never
-// sees half of it). With ZU_CHILD_HOLD it then waits until that file exists;
+// rules split them — into a record file (UTF-8 fields, each ended by a NUL,
+// written through a temporary name so a reader never sees half of it). The
+// record is named by ZU_CHILD_RECORD or, when that is not set, in UTF-8 by
+// the file "<this program>.record": a copy of this program standing in for
+// the game names its record there. With ZU_CHILD_HOLD it then waits until that file exists;
 // ZU_CHILD_EXIT gives its exit code.
 #include <windows.h>
 // shellapi.h needs the declarations of windows.h first.
@@ -55,10 +57,37 @@ bool write_record(const std::wstring& path) {
   return ok && MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+// The record path named beside this program, or empty.
+std::wstring record_named_beside() {
+  std::wstring self(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (n == 0) return {};
+    if (n < self.size()) {
+      self.resize(n);
+      break;
+    }
+    self.resize(self.size() * 2);
+  }
+  HANDLE file = CreateFileW((self + L".record").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  char bytes[4096];
+  DWORD got = 0;
+  const bool ok = ReadFile(file, bytes, sizeof bytes, &got, nullptr) != 0;
+  CloseHandle(file);
+  if (!ok || got == 0) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(got), nullptr, 0);
+  std::wstring path(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(got), path.data(), n);
+  return path;
+}
+
 }  // namespace
 
 int main() {
-  const std::wstring record = env(L"ZU_CHILD_RECORD");
+  std::wstring record = env(L"ZU_CHILD_RECORD");
+  if (record.empty()) record = record_named_beside();
   if (!record.empty() && !write_record(record)) return 100;
   const std::wstring hold = env(L"ZU_CHILD_HOLD");
   if (!hold.empty()) {

@@ -56,6 +56,26 @@ DWORD rename_with_posix_semantics(const std::filesystem::path& from, const std::
 
 bool busy(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
 
+// A positioned read or write on a synchronous handle leaves the file pointer
+// after the bytes it moved, unlike pread/pwrite; the pointer is what
+// write_all continues from. This puts it back where it was when it ends.
+class FilePointerKeeper {
+ public:
+  explicit FilePointerKeeper(HANDLE file) : file_(file) {
+    kept_ = SetFilePointerEx(file_, LARGE_INTEGER{}, &position_, FILE_CURRENT) != 0;
+  }
+  ~FilePointerKeeper() {
+    if (kept_) SetFilePointerEx(file_, position_, nullptr, FILE_BEGIN);
+  }
+  FilePointerKeeper(const FilePointerKeeper&) = delete;
+  FilePointerKeeper& operator=(const FilePointerKeeper&) = delete;
+
+ private:
+  HANDLE file_;
+  LARGE_INTEGER position_{};
+  bool kept_ = false;
+};
+
 }  // namespace
 
 File::~File() { (void)close(); }
@@ -93,6 +113,7 @@ bool File::is_open() const { return handle_ != invalid; }
 
 std::error_code File::read_at(std::uint64_t offset, std::span<std::byte> out, std::size_t& got) const {
   got = 0;
+  const FilePointerKeeper keeper(h(handle_));
   while (got < out.size()) {
     OVERLAPPED ov{};
     const std::uint64_t pos = offset + got;
@@ -130,6 +151,7 @@ std::error_code File::write_all(std::span<const std::byte> data) {
 
 std::error_code File::write_all_at(std::uint64_t offset, std::span<const std::byte> data) {
   std::size_t done = 0;
+  const FilePointerKeeper keeper(h(handle_));
   while (done < data.size()) {
     OVERLAPPED ov{};
     const std::uint64_t pos = offset + done;
