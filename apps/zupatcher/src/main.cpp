@@ -21,7 +21,7 @@ zu::app::AppFactory capture_factory(std::filesystem::path folder,
     if (launch.shot) return zu::ui::launcher_factory()(launch, context);
     auto app = zu::ui::make_launcher_app(launch, context, zu::ui::real_launcher_services(launch, context));
     const zu::app::AppState& state = app->state();
-    auto look = [&state] { return zu::dev_shot::CaptureView{state.phase, state.offline, state.failure_detail}; };
+    auto look = [&state] { return zu::dev_shot::CaptureView{state.phase, state.offline, state.failure_detail, {}}; };
     return std::unique_ptr<zu::ui::WindowApp>(
         std::make_unique<zu::dev_shot::CaptureRun>(std::move(app), std::move(look), folder, outcome));
   };

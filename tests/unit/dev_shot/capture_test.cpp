@@ -25,8 +25,11 @@ struct Frame {
   bool failed = false;
 };
 
-CaptureView shows(PhaseKind kind, bool offline = false) { return {Phase{kind}, offline, "sin espacio en disco"}; }
-CaptureView working(bool repair) { return {Phase::working(repair), false, {}}; }
+constexpr ui::Vec2 window_size{1280, 720};
+CaptureView shows(PhaseKind kind, bool offline = false) {
+  return {Phase{kind}, offline, "sin espacio en disco", window_size};
+}
+CaptureView working(bool repair) { return {Phase::working(repair), false, {}, window_size}; }
 // A frame that must be saved under `name`, and may end the run.
 Frame take(CaptureView view, std::string name, bool close = false, bool failed = false) {
   return {std::move(view), std::move(name), close, failed};
@@ -62,6 +65,12 @@ TEST(CapturePlan, TakesTheFirstFrameOfEachPhaseAndEndsAtTheFirstTerminalOne) {
     SCOPED_TRACE(c.name);
     CapturePlan plan;
     CapturePlan::Clock::time_point now{};
+    // The window settles first: those frames take nothing.
+    for (std::uint32_t i = 1; i < settle_frames; ++i) {
+      const CaptureStep step = plan.end_of_frame(c.frames.front().view, now);
+      EXPECT_TRUE(step.settling);
+      EXPECT_FALSE(step.picture || step.close || step.failure);
+    }
     for (std::size_t i = 0; i < c.frames.size(); ++i) {
       const Frame& f = c.frames[i];
       now += std::chrono::milliseconds(16);
@@ -77,8 +86,36 @@ TEST(CapturePlan, TakesTheFirstFrameOfEachPhaseAndEndsAtTheFirstTerminalOne) {
   }
 }
 
+// Right after the window opens or changes size its picture can be torn: a
+// new phase is taken only once the size has held for settle_frames frames,
+// and a run does not end before its last picture.
+TEST(CapturePlan, WaitsForTheWindowToSettleBeforeTakingOrEnding) {
+  CapturePlan plan;
+  CapturePlan::Clock::time_point now{};
+  const auto at = [&](CaptureView view, ui::Vec2 size) {
+    now += std::chrono::milliseconds(16);
+    view.size = size;
+    return plan.end_of_frame(view, now);
+  };
+  // No size at all (minimised) never settles.
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(at(shows(PhaseKind::checking), {0, 0}).settling);
+  for (std::uint32_t i = 1; i < settle_frames; ++i) EXPECT_TRUE(at(shows(PhaseKind::checking), {860, 600}).settling);
+  EXPECT_EQ(at(shows(PhaseKind::checking), {860, 600}).picture, "01-checking.png");
+  // Resized (the first fit) as the update starts, ready as it settles.
+  EXPECT_TRUE(at(working(false), window_size).settling);
+  EXPECT_TRUE(at(working(false), window_size).settling);
+  const auto early = at(shows(PhaseKind::ready), window_size);
+  EXPECT_TRUE(early.settling);
+  EXPECT_FALSE(early.close);
+  const auto last = at(shows(PhaseKind::ready), window_size);
+  EXPECT_EQ(last.picture, "02-ready.png");
+  EXPECT_TRUE(last.close);
+  EXPECT_FALSE(last.failure);
+}
+
 TEST(CapturePlan, FailureTextsSayWhy) {
   CapturePlan plan;
+  for (std::uint32_t i = 1; i < settle_frames; ++i) plan.end_of_frame(shows(PhaseKind::failed), {});
   const auto step = plan.end_of_frame(shows(PhaseKind::failed), {});
   ASSERT_TRUE(step.failure);
   EXPECT_EQ(*step.failure, "el launcher terminó con un error: sin espacio en disco");
@@ -87,6 +124,7 @@ TEST(CapturePlan, FailureTextsSayWhy) {
 TEST(CapturePlan, GivesUpAtTheTimeLimitCountedFromTheFirstFrame) {
   CapturePlan plan;
   const CapturePlan::Clock::time_point start{std::chrono::hours(1)};
+  for (std::uint32_t i = 1; i < settle_frames; ++i) plan.end_of_frame(working(false), start);
   EXPECT_EQ(plan.end_of_frame(working(false), start).picture, "01-patching.png");
   const auto before = plan.end_of_frame(working(false), start + capture_time_limit - std::chrono::milliseconds(1));
   EXPECT_FALSE(before.close || before.failure);
@@ -168,18 +206,24 @@ struct CaptureFixture : ::testing::Test {
     run.frame(context);
     context.rendered();
   }
+  // The frames before the window counts as settled; they take nothing.
+  void settle(CaptureRun& run) {
+    for (std::uint32_t i = 1; i < settle_frames; ++i) frame(run);
+  }
 };
 
 TEST_F(CaptureFixture, SavesEachPhaseAsAPngAndClosesAtReady) {
   const auto folder = dir / "shots";  // made on the first picture
   auto run = make(folder);
+  settle(*run);
+  EXPECT_TRUE(outcome->pictures.empty());
   frame(*run);
   frame(*run);
   view = working(false);
   frame(*run);
   view = shows(PhaseKind::ready);
   frame(*run);
-  EXPECT_EQ(app->frames, 4);
+  EXPECT_EQ(app->frames, 3 + static_cast<int>(settle_frames));
   EXPECT_EQ(context.closes, 1);
   EXPECT_TRUE(outcome->status);
   ASSERT_EQ(outcome->pictures.size(), 3U);
@@ -204,6 +248,7 @@ TEST_F(CaptureFixture, SavesEachPhaseAsAPngAndClosesAtReady) {
 TEST_F(CaptureFixture, AFailedEndIsReportedAndARefusedCloseIsNotForced) {
   view = working(false);
   auto run = make(dir.path());
+  settle(*run);
   frame(*run);
   view = shows(PhaseKind::failed);
   app->refuse_close = true;
@@ -222,6 +267,7 @@ TEST_F(CaptureFixture, APictureThatCannotBeWrittenFailsTheRun) {
   std::fclose(f);
   auto run = make(dir / "file" / "shots");  // a folder under a plain file
   view = shows(PhaseKind::ready);
+  settle(*run);
   frame(*run);
   EXPECT_FALSE(outcome->status);
   EXPECT_TRUE(outcome->pictures.empty());

@@ -46,6 +46,19 @@ CaptureStep CapturePlan::end_of_frame(const CaptureView& view, Clock::time_point
   CaptureStep step;
   if (ended_) return step;
   if (!first_frame_) first_frame_ = now;
+  same_size_frames_ = size_ == view.size ? same_size_frames_ + 1 : 1;
+  size_ = view.size;
+  const bool has_size = view.size.x > 0 && view.size.y > 0;
+  if (now - *first_frame_ >= capture_time_limit) {
+    ended_ = true;
+    step.close = true;
+    step.failure = fmt::format("el launcher no llegó a Listo en {} s", capture_time_limit.count());
+    return step;
+  }
+  if (!has_size || same_size_frames_ < settle_frames) {
+    step.settling = true;
+    return step;
+  }
   if (!last_ || !(*last_ == view.phase)) {
     last_ = view.phase;
     ++taken_;
@@ -55,12 +68,6 @@ CaptureStep CapturePlan::end_of_frame(const CaptureView& view, Clock::time_point
     ended_ = true;
     step.close = true;
     step.failure = terminal_failure(view);
-    return step;
-  }
-  if (now - *first_frame_ >= capture_time_limit) {
-    ended_ = true;
-    step.close = true;
-    step.failure = fmt::format("el launcher no llegó a Listo en {} s", capture_time_limit.count());
   }
   return step;
 }

@@ -20,7 +20,10 @@ CaptureRun::CaptureRun(std::unique_ptr<ui::WindowApp> inner, std::function<Captu
 void CaptureRun::frame(ui::FrameContext& context) {
   inner_->frame(context);
   if (plan_.ended()) return;
-  const CaptureStep step = plan_.end_of_frame(look_(), CapturePlan::Clock::now());
+  CaptureView view = look_();
+  const ui::Rect content = context.content_rect();
+  view.size = {content.width(), content.height()};
+  const CaptureStep step = plan_.end_of_frame(view, CapturePlan::Clock::now());
   if (step.picture) {
     const std::filesystem::path path = folder_ / *step.picture;
     context.capture_frame([this, path](const ui::Capture& capture) { save(path, capture); });
@@ -31,7 +34,7 @@ void CaptureRun::frame(ui::FrameContext& context) {
   if (step.close && inner_->may_close()) context.request_close();
   // Frames keep coming while the run goes on, so the time limit is noticed
   // even when no task reports anything.
-  if (!step.close) context.repaint_after(std::chrono::milliseconds(250));
+  if (!step.close) context.repaint_after(std::chrono::milliseconds(step.settling ? 0 : 250));
 }
 
 void CaptureRun::save(const std::filesystem::path& path, const ui::Capture& capture) {

@@ -27,7 +27,8 @@ struct CaptureOutcome {
 };
 
 // Wraps the launcher: draws its frame, then asks the window for the pictures
-// the plan wants. `look` reads what the launcher showed in that frame.
+// the plan wants. `look` reads what the launcher showed in that frame (the
+// window's size is read here).
 class CaptureRun final : public ui::WindowApp {
  public:
   CaptureRun(std::unique_ptr<ui::WindowApp> inner, std::function<CaptureView()> look, std::filesystem::path folder,
