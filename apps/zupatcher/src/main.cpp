@@ -19,11 +19,15 @@ zu::app::AppFactory capture_factory(std::filesystem::path folder,
              const zu::app::Launch& launch,
              zu::ui::FrameContext& context) -> zu::Result<std::unique_ptr<zu::ui::WindowApp>> {
     if (launch.shot) return zu::ui::launcher_factory()(launch, context);
-    auto app = zu::ui::make_launcher_app(launch, context, zu::ui::real_launcher_services(launch, context));
-    const zu::app::AppState& state = app->state();
-    auto look = [&state] { return zu::dev_shot::CaptureView{state.phase, state.offline, state.failure_detail, {}}; };
-    return std::unique_ptr<zu::ui::WindowApp>(
-        std::make_unique<zu::dev_shot::CaptureRun>(std::move(app), std::move(look), folder, outcome));
+    // Start-up keeps `launch` until the window has closed.
+    auto make = [&launch](zu::ui::FrameContext& frame_context) {
+      auto app =
+          zu::ui::make_launcher_app(launch, frame_context, zu::ui::real_launcher_services(launch, frame_context));
+      const zu::app::AppState& state = app->state();
+      auto look = [&state] { return zu::dev_shot::CaptureView{state.phase, state.offline, state.failure_detail, {}}; };
+      return zu::dev_shot::CapturedApp{std::move(app), std::move(look)};
+    };
+    return std::unique_ptr<zu::ui::WindowApp>(std::make_unique<zu::dev_shot::CaptureRun>(make, folder, outcome));
   };
 }
 

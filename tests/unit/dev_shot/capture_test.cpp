@@ -196,17 +196,23 @@ struct CaptureFixture : ::testing::Test {
   std::shared_ptr<CaptureOutcome> outcome = std::make_shared<CaptureOutcome>();
   RecordingContext context;
 
+  int made = 0;
+
   std::unique_ptr<CaptureRun> make(const std::filesystem::path& folder) {
-    auto inner = std::make_unique<ScriptedApp>();
-    app = inner.get();
-    return std::make_unique<CaptureRun>(
-        std::move(inner), [this] { return view; }, folder, outcome);
+    auto maker = [this](ui::FrameContext& /*context*/) {
+      ++made;
+      auto inner = std::make_unique<ScriptedApp>();
+      app = inner.get();
+      return CapturedApp{std::move(inner), [this] { return view; }};
+    };
+    return std::make_unique<CaptureRun>(maker, folder, outcome);
   }
   void frame(CaptureRun& run) {
     run.frame(context);
     context.rendered();
   }
-  // The frames before the window counts as settled; they take nothing.
+  // The frames before the window counts as settled: the launcher is not
+  // made yet, and nothing is taken.
   void settle(CaptureRun& run) {
     for (std::uint32_t i = 1; i < settle_frames; ++i) frame(run);
   }
@@ -216,14 +222,20 @@ TEST_F(CaptureFixture, SavesEachPhaseAsAPngAndClosesAtReady) {
   const auto folder = dir / "shots";  // made on the first picture
   auto run = make(folder);
   settle(*run);
+  EXPECT_EQ(made, 0);
+  EXPECT_TRUE(run->may_close());
   EXPECT_TRUE(outcome->pictures.empty());
+  // The launcher's first frame is already a settled one: its first phase is taken.
   frame(*run);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(outcome->pictures.size(), 1U);
   frame(*run);
   view = working(false);
   frame(*run);
   view = shows(PhaseKind::ready);
   frame(*run);
-  EXPECT_EQ(app->frames, 3 + static_cast<int>(settle_frames));
+  EXPECT_EQ(app->frames, 4);
+  EXPECT_EQ(made, 1);
   EXPECT_EQ(context.closes, 1);
   EXPECT_TRUE(outcome->status);
   ASSERT_EQ(outcome->pictures.size(), 3U);

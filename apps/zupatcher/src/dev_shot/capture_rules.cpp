@@ -42,20 +42,26 @@ bool terminal(app::Phase phase) {
 
 }  // namespace
 
+bool CapturePlan::count_size(ui::Vec2 size) {
+  same_size_frames_ = size_ == size ? same_size_frames_ + 1 : 1;
+  size_ = size;
+  return size.x > 0 && size.y > 0 && same_size_frames_ >= settle_frames;
+}
+
+bool CapturePlan::settle(ui::Vec2 size) { return count_size(size); }
+
 CaptureStep CapturePlan::end_of_frame(const CaptureView& view, Clock::time_point now) {
   CaptureStep step;
   if (ended_) return step;
   if (!first_frame_) first_frame_ = now;
-  same_size_frames_ = size_ == view.size ? same_size_frames_ + 1 : 1;
-  size_ = view.size;
-  const bool has_size = view.size.x > 0 && view.size.y > 0;
+  const bool settled = count_size(view.size);
   if (now - *first_frame_ >= capture_time_limit) {
     ended_ = true;
     step.close = true;
     step.failure = fmt::format("el launcher no llegó a Listo en {} s", capture_time_limit.count());
     return step;
   }
-  if (!has_size || same_size_frames_ < settle_frames) {
+  if (!settled) {
     step.settling = true;
     return step;
   }

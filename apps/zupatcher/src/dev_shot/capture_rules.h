@@ -50,8 +50,14 @@ class CapturePlan {
   // from the first frame. Nothing more is asked once the run has ended.
   CaptureStep end_of_frame(const CaptureView& view, Clock::time_point now);
   [[nodiscard]] bool ended() const { return ended_; }
+  // Counts a frame drawn before the launcher is made (so that its first
+  // phase is taken at its first frame); true once the window has settled.
+  bool settle(ui::Vec2 size);
 
  private:
+  // Counts a frame of that size; true when the window has settled.
+  bool count_size(ui::Vec2 size);
+
   std::optional<app::Phase> last_;
   std::optional<ui::Vec2> size_;
   std::uint32_t same_size_frames_ = 0;

@@ -13,16 +13,23 @@ namespace zu::dev_shot {
 
 std::optional<std::filesystem::path> read_capture_request() { return platform::environment_path("ZUPATCHER_CAPTURE"); }
 
-CaptureRun::CaptureRun(std::unique_ptr<ui::WindowApp> inner, std::function<CaptureView()> look,
-                       std::filesystem::path folder, std::shared_ptr<CaptureOutcome> outcome)
-    : inner_(std::move(inner)), look_(std::move(look)), folder_(std::move(folder)), outcome_(std::move(outcome)) {}
+CaptureRun::CaptureRun(CapturedAppMaker make, std::filesystem::path folder, std::shared_ptr<CaptureOutcome> outcome)
+    : make_(std::move(make)), folder_(std::move(folder)), outcome_(std::move(outcome)) {}
 
 void CaptureRun::frame(ui::FrameContext& context) {
-  inner_->frame(context);
-  if (plan_.ended()) return;
-  CaptureView view = look_();
   const ui::Rect content = context.content_rect();
-  view.size = {content.width(), content.height()};
+  const ui::Vec2 size{content.width(), content.height()};
+  if (!inner_.app) {
+    if (!plan_.settle(size)) {
+      context.repaint_after(std::chrono::milliseconds(0));
+      return;
+    }
+    inner_ = make_(context);
+  }
+  inner_.app->frame(context);
+  if (plan_.ended()) return;
+  CaptureView view = inner_.look();
+  view.size = size;
   const CaptureStep step = plan_.end_of_frame(view, CapturePlan::Clock::now());
   if (step.picture) {
     const std::filesystem::path path = folder_ / *step.picture;
@@ -31,7 +38,7 @@ void CaptureRun::frame(ui::FrameContext& context) {
   if (step.failure) note_failure(Error(*step.failure));
   // A running update is cancelled first and the launcher closes the window
   // once it has stopped, leaving every archive whole.
-  if (step.close && inner_->may_close()) context.request_close();
+  if (step.close && inner_.app->may_close()) context.request_close();
   // Frames keep coming while the run goes on, so the time limit is noticed
   // even when no task reports anything.
   if (!step.close) context.repaint_after(std::chrono::milliseconds(step.settling ? 0 : 250));

@@ -26,24 +26,33 @@ struct CaptureOutcome {
   Status status = ok();                         // the first failure
 };
 
-// Wraps the launcher: draws its frame, then asks the window for the pictures
-// the plan wants. `look` reads what the launcher showed in that frame (the
-// window's size is read here).
+// The launcher a capture run wraps, and what it showed in the frame just
+// drawn (the window's size is read by the run).
+struct CapturedApp {
+  std::unique_ptr<ui::WindowApp> app;
+  std::function<CaptureView()> look;
+};
+using CapturedAppMaker = std::function<CapturedApp(ui::FrameContext& context)>;
+
+// Makes the launcher once the window has settled (its first check starts
+// then, so the checking phase is on a picture too), draws its frames, and
+// asks the window for the pictures the plan wants.
 class CaptureRun final : public ui::WindowApp {
  public:
-  CaptureRun(std::unique_ptr<ui::WindowApp> inner, std::function<CaptureView()> look, std::filesystem::path folder,
-             std::shared_ptr<CaptureOutcome> outcome);
+  CaptureRun(CapturedAppMaker make, std::filesystem::path folder, std::shared_ptr<CaptureOutcome> outcome);
 
   void frame(ui::FrameContext& context) override;
-  bool may_close() override { return inner_->may_close(); }
-  void on_exit(const ui::ExitInfo& info) override { inner_->on_exit(info); }
+  bool may_close() override { return !inner_.app || inner_.app->may_close(); }
+  void on_exit(const ui::ExitInfo& info) override {
+    if (inner_.app) inner_.app->on_exit(info);
+  }
 
  private:
   void save(const std::filesystem::path& path, const ui::Capture& capture);
   void note_failure(Error error);
 
-  std::unique_ptr<ui::WindowApp> inner_;
-  std::function<CaptureView()> look_;
+  CapturedAppMaker make_;
+  CapturedApp inner_;
   std::filesystem::path folder_;
   std::shared_ptr<CaptureOutcome> outcome_;
   CapturePlan plan_;
