@@ -133,6 +133,15 @@ TEST(CapturePlan, GivesUpAtTheTimeLimitCountedFromTheFirstFrame) {
   ASSERT_TRUE(late.failure);
   EXPECT_EQ(*late.failure, "el launcher no llegó a Listo en 120 s");
   EXPECT_FALSE(late.picture);
+
+  // A window that never gets a size, before the launcher is made, ends the
+  // same way.
+  CapturePlan unsized;
+  EXPECT_TRUE(unsized.settle({0, 0}, start).settling);
+  const auto never = unsized.settle({0, 0}, start + capture_time_limit);
+  EXPECT_TRUE(never.close);
+  EXPECT_EQ(never.failure, late.failure);
+  EXPECT_TRUE(unsized.ended());
 }
 
 // A frame context that renders nothing: a requested picture is a 2 × 1

@@ -48,19 +48,29 @@ bool CapturePlan::count_size(ui::Vec2 size) {
   return size.x > 0 && size.y > 0 && same_size_frames_ >= settle_frames;
 }
 
-bool CapturePlan::settle(ui::Vec2 size) { return count_size(size); }
+std::optional<CaptureStep> CapturePlan::time_limit(Clock::time_point now) {
+  if (!first_frame_) first_frame_ = now;
+  if (now - *first_frame_ < capture_time_limit) return std::nullopt;
+  ended_ = true;
+  CaptureStep step;
+  step.close = true;
+  step.failure = fmt::format("el launcher no llegó a Listo en {} s", capture_time_limit.count());
+  return step;
+}
+
+CaptureStep CapturePlan::settle(ui::Vec2 size, Clock::time_point now) {
+  if (ended_) return {};
+  if (auto late = time_limit(now)) return *late;
+  CaptureStep step;
+  step.settling = !count_size(size);
+  return step;
+}
 
 CaptureStep CapturePlan::end_of_frame(const CaptureView& view, Clock::time_point now) {
   CaptureStep step;
   if (ended_) return step;
-  if (!first_frame_) first_frame_ = now;
   const bool settled = count_size(view.size);
-  if (now - *first_frame_ >= capture_time_limit) {
-    ended_ = true;
-    step.close = true;
-    step.failure = fmt::format("el launcher no llegó a Listo en {} s", capture_time_limit.count());
-    return step;
-  }
+  if (auto late = time_limit(now)) return *late;
   if (!settled) {
     step.settling = true;
     return step;

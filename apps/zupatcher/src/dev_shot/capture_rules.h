@@ -51,12 +51,15 @@ class CapturePlan {
   CaptureStep end_of_frame(const CaptureView& view, Clock::time_point now);
   [[nodiscard]] bool ended() const { return ended_; }
   // Counts a frame drawn before the launcher is made (so that its first
-  // phase is taken at its first frame); true once the window has settled.
-  bool settle(ui::Vec2 size);
+  // phase is taken at its first frame): `settling` until the window has
+  // settled, then an empty step; the time limit applies here too.
+  CaptureStep settle(ui::Vec2 size, Clock::time_point now);
 
  private:
   // Counts a frame of that size; true when the window has settled.
   bool count_size(ui::Vec2 size);
+  // Ends the run with the time-limit failure once the limit has passed.
+  std::optional<CaptureStep> time_limit(Clock::time_point now);
 
   std::optional<app::Phase> last_;
   std::optional<ui::Vec2> size_;

@@ -20,7 +20,14 @@ void CaptureRun::frame(ui::FrameContext& context) {
   const ui::Rect content = context.content_rect();
   const ui::Vec2 size{content.width(), content.height()};
   if (!inner_.app) {
-    if (!plan_.settle(size)) {
+    if (plan_.ended()) return;  // gave up before the launcher was made
+    const CaptureStep step = plan_.settle(size, CapturePlan::Clock::now());
+    if (step.failure) {
+      note_failure(Error(*step.failure));
+      context.request_close();
+      return;
+    }
+    if (step.settling) {
       context.repaint_after(std::chrono::milliseconds(0));
       return;
     }
