@@ -70,6 +70,8 @@ class HeadlessWindow final : public FrameContext {
   void set_inner_size(Vec2 size) override { inner_size = size; }
   void begin_drag() override { ++drags; }
   void request_attention() override { ++attention; }
+  // No renderer: nothing is drawn to take a picture of.
+  void capture_frame(std::function<void(const Capture&)> /*done*/) override {}
 
  private:
   Vec2 size_;

@@ -15,6 +15,7 @@
 #include "widgets/fonts.h"
 #include "widgets/geometry.h"
 #include "widgets/ui_env.h"
+#include "window/back_buffer.h"
 #include "zu/error.h"
 #include "zu/platform/taskbar.h"
 
@@ -68,6 +69,10 @@ class FrameContext : public RepaintScheduler {
   virtual void begin_drag() = 0;
   // Flashes the taskbar button (or asks the desktop for attention).
   virtual void request_attention() = 0;
+  // Hands a picture of this frame, once it is rendered, to `done` on the
+  // user-interface thread (at the first frame with a size, when the window
+  // has none yet).
+  virtual void capture_frame(std::function<void(const Capture&)> done) = 0;
 
   // The environment painted elements draw with.
   [[nodiscard]] UiEnv env() { return {fonts(), *this, static_cast<float>(time()), animate()}; }

@@ -14,8 +14,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "assets/embedded_assets.h"
@@ -131,6 +133,7 @@ class Shell final : public FrameContext {
   void request_attention() override {
     if (!platform::flash_taskbar_button(native_window(), 5)) glfwRequestWindowAttention(window_.get());
   }
+  void capture_frame(std::function<void(const Capture&)> done) override { frame_captures_.push_back(std::move(done)); }
 
  private:
   Status create_window();
@@ -169,6 +172,7 @@ class Shell final : public FrameContext {
   dev_shot::ShotBookkeeping shot_book_;
   bool capture_requested_ = false;
   std::optional<Capture> capture_;
+  std::vector<std::function<void(const Capture&)>> frame_captures_;
   Status failure_ = ok();  // why the window closed, when it did not close normally
 };
 
@@ -381,6 +385,10 @@ void Shell::frame() {
   if (capture_requested_ && fb_width > 0 && fb_height > 0) {
     capture_ = read_back_buffer(fb_width, fb_height);
     capture_requested_ = false;
+  }
+  if (!frame_captures_.empty() && fb_width > 0 && fb_height > 0) {
+    const Capture picture = read_back_buffer(fb_width, fb_height);
+    for (const auto& done : std::exchange(frame_captures_, {})) done(picture);
   }
   if (hooks_.on_frame) glFinish();
   glfwSwapBuffers(window_.get());
