@@ -112,13 +112,17 @@ Status download_attempt(HttpClient& client, std::string_view url, const std::fil
 Status download_file_with(HttpClient& client, std::string_view url, const std::filesystem::path& destination,
                           const DownloadProgress& progress, const DownloadRules& rules) {
   ZU_TRY(require_https(url));
+  return with_retries(rules, [&] { return download_attempt(client, url, destination, progress, rules.max_bytes); });
+}
+
+Status with_retries(const DownloadRules& rules, const std::function<Status()>& attempt) {
   std::optional<Error> last;
   for (int n = 1; n <= attempts; ++n) {
-    auto attempt = download_attempt(client, url, destination, progress, rules.max_bytes);
-    if (attempt.ok()) return ok();
-    if (attempt.error().cancelled()) return attempt;
-    log::get(log_target)->warn("descarga intento {}/{} falló: {}", n, attempts, attempt.error().render());
-    last = std::move(attempt).error();
+    auto status = attempt();
+    if (status.ok()) return ok();
+    if (status.error().cancelled()) return status;
+    log::get(log_target)->warn("descarga intento {}/{} falló: {}", n, attempts, status.error().render());
+    last = std::move(status).error();
     if (n < attempts) std::this_thread::sleep_for(n * rules.retry_step);
   }
   return std::move(*last);

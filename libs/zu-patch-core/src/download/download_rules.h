@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "zu/download.h"
 
@@ -14,6 +15,10 @@ struct DownloadRules {
   // Wait after failed attempt n: n times this step.
   std::chrono::milliseconds retry_step{400};
 };
+
+// Runs `attempt` up to three times, waiting n * retry_step after failed
+// attempt n; a cancel ends it at once. Returns the last failure.
+Status with_retries(const DownloadRules& rules, const std::function<Status()>& attempt);
 
 // One attempt: request, checks, temporary file, body, rename.
 Status download_attempt(HttpClient& client, std::string_view url, const std::filesystem::path& destination,

@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "download/download_rules.h"
 #include "download/partial_record.h"
@@ -16,7 +15,6 @@
 namespace zu {
 namespace {
 
-constexpr int attempts = 3;
 constexpr std::string_view log_target = "zu_patch_core::download";
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -247,16 +245,8 @@ Status download_resumable_with(HttpClient& client, std::string_view url, const s
                                const DownloadProgress& progress, std::optional<std::uint64_t> expected_size,
                                const DownloadRules& rules) {
   ZU_TRY(require_https(url));
-  std::optional<Error> last;
-  for (int n = 1; n <= attempts; ++n) {
-    auto attempt = resumable_attempt(client, url, destination, progress, rules.max_bytes, expected_size);
-    if (attempt.ok()) return ok();
-    if (attempt.error().cancelled()) return attempt;
-    log::get(log_target)->warn("descarga intento {}/{} falló: {}", n, attempts, attempt.error().render());
-    last = std::move(attempt).error();
-    if (n < attempts) std::this_thread::sleep_for(n * rules.retry_step);
-  }
-  return std::move(*last);
+  return with_retries(
+      rules, [&] { return resumable_attempt(client, url, destination, progress, rules.max_bytes, expected_size); });
 }
 
 }  // namespace detail

@@ -2,13 +2,9 @@
 // memory, rewrite the archive once.
 #include <fmt/format.h>
 
-#include <atomic>
-#include <exception>
+#include <algorithm>
 #include <limits>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "grf/layout.h"
@@ -16,6 +12,7 @@
 #include "grf/zlib_codec.h"
 #include "zu/grf.h"
 #include "zu/log.h"
+#include "zu/parallel.h"
 #include "zu/platform/utf8_path.h"
 
 namespace zu {
@@ -56,34 +53,9 @@ constexpr unsigned max_compress_threads = 8;
 // would without threads.
 std::vector<std::optional<Result<GrfEntry>>> make_entries(std::span<const GrfNewEntry> entries) {
   std::vector<std::optional<Result<GrfEntry>>> made(entries.size());
-  std::atomic<std::size_t> next{0};
-  std::mutex failure_mutex;
-  std::exception_ptr failure;
-  const auto work = [&] {
-    try {
-      for (std::size_t i = next++; i < entries.size(); i = next++) {
-        made[i] = make_entry(entries[i].name, entries[i].content);
-      }
-    } catch (...) {
-      next = entries.size();
-      const std::lock_guard lock(failure_mutex);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  const auto threads =
-      std::min<std::size_t>({std::max(1U, std::thread::hardware_concurrency()), max_compress_threads, entries.size()});
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) {
-      try {
-        helpers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // no thread to spare: the others do the work
-      }
-    }
-    work();
-  }  // the helpers are joined here
-  if (failure) std::rethrow_exception(failure);
+  for_each_index(
+      entries.size(), [&](std::size_t i) { made[i] = make_entry(entries[i].name, entries[i].content); },
+      std::min<std::size_t>(hardware_threads(), max_compress_threads));
   return made;
 }
 

@@ -6,7 +6,6 @@
 #include <csetjmp>
 #include <csignal>
 #include <mutex>
-#include <utility>
 
 namespace zu::platform {
 namespace {
@@ -56,25 +55,6 @@ void install_bus_handler() {
 }
 
 }  // namespace
-
-MappedView::~MappedView() { release(); }
-
-MappedView::MappedView(MappedView&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      base_(std::exchange(other.base_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, 0)) {}
-
-MappedView& MappedView::operator=(MappedView&& other) noexcept {
-  if (this != &other) {
-    release();
-    data_ = std::exchange(other.data_, nullptr);
-    base_ = std::exchange(other.base_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    mapped_ = std::exchange(other.mapped_, 0);
-  }
-  return *this;
-}
 
 void MappedView::release() noexcept {
   if (base_ != nullptr) munmap(base_, mapped_);

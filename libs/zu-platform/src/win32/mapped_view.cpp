@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <utility>
-
 namespace zu::platform {
 namespace {
 
@@ -16,25 +14,6 @@ std::uint64_t allocation_granularity() {
 std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 
 }  // namespace
-
-MappedView::~MappedView() { release(); }
-
-MappedView::MappedView(MappedView&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      base_(std::exchange(other.base_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, 0)) {}
-
-MappedView& MappedView::operator=(MappedView&& other) noexcept {
-  if (this != &other) {
-    release();
-    data_ = std::exchange(other.data_, nullptr);
-    base_ = std::exchange(other.base_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    mapped_ = std::exchange(other.mapped_, 0);
-  }
-  return *this;
-}
 
 void MappedView::release() noexcept {
   if (base_ != nullptr) UnmapViewOfFile(base_);
