@@ -231,8 +231,9 @@ TEST_F(HostileGameFolder, TheCheckRefusesARollbackToo) {
   pub.publish(6);
   const auto outcome = check_client(pub.context());
   ASSERT_FALSE(outcome.ok());
-  EXPECT_NE(outcome.error().render().find("anterior a la instalada (7)"), std::string::npos)
-      << outcome.error().render();
+  const std::string text = outcome.error().render();
+  EXPECT_NE(text.find("anterior a la instalada (7)"), std::string::npos) << text;
+  EXPECT_NE(text.find("older than the installed one (7)"), std::string::npos) << text;
 }
 
 // A folder of the game that is a link to somewhere else must not let the
