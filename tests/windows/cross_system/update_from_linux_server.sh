@@ -72,6 +72,15 @@ wine_zupatch() { "$wine_run" "$prefix" "$windows_zupatch" "$@"; }
 LOCALAPPDATA="$work/appdata" "$linux_zupatch" update --game-dir "$work/linux-game" "${options[@]}" >/dev/null
 game="$work/Juego Cobalt ñandú"
 mkdir -p "$game"
+
+# The CA file is what the Schannel build trusts: another authority's file is
+# refused at the handshake (under wine the system store would accept any).
+"$linux_zupatch" serve "$work/site" --tls-dir "$work/other-tls" --prepare-tls >/dev/null
+wrong_ca=("${options[@]}")
+wrong_ca[5]="$work/other-tls/ca.pem"
+if wine_zupatch update --game-dir "$game" "${wrong_ca[@]}" >"$work/wrong-ca.out" 2>&1; then
+  fail "zupatch.exe update trusted a server outside the CA file"
+fi
 wine_zupatch update --game-dir "$game" "${options[@]}" >"$work/update.out" 2>&1 ||
   { cat "$work/update.out" >&2; fail "zupatch.exe update"; }
 
