@@ -1,5 +1,10 @@
 # Every third-party library comes from the system (Debian packages on Linux,
-# vcpkg on Windows). Nothing is vendored.
+# vcpkg on Windows). Nothing is vendored. The mingw cross build has its own
+# list under the same target names.
+if(ZU_WINDOWS_FULL)
+  include(cmake/DependenciesMingw.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)

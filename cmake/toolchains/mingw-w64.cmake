@@ -26,8 +26,10 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(ZLIB_USE_STATIC_LIBS ON)
 
 # scripts/wine-run keeps a private wine prefix inside the build folder.
+# Not for the libraries scripts/mingw-libs builds (ZU_MINGW_LIBS_BUILD): their
+# configure checks need no wine.
 find_program(ZU_WINE NAMES wine)
-if(ZU_WINE)
+if(ZU_WINE AND NOT ZU_MINGW_LIBS_BUILD)
   get_filename_component(_zu_wine_run "${CMAKE_CURRENT_LIST_DIR}/../../scripts/wine-run" ABSOLUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${_zu_wine_run};${CMAKE_BINARY_DIR}/wineprefix")
 endif()

@@ -158,7 +158,8 @@ void run_serve(const ServeOptions& o) {
       fmt::print("CA file: {}\n", path_to_utf8(files.ca));
       return;
     }
-    server = std::make_unique<httplib::SSLServer>(files.cert.c_str(), files.key.c_str());
+    // OpenSSL takes file names as UTF-8 (a path's c_str() is wide on Windows).
+    server = std::make_unique<httplib::SSLServer>(path_to_utf8(files.cert).c_str(), path_to_utf8(files.key).c_str());
   } else if (!o.cert.empty()) {
     server = std::make_unique<httplib::SSLServer>(o.cert.c_str(), o.cert_key.c_str());
   } else {

@@ -1,10 +1,17 @@
 // zupatch: keys, publishing, inspection, headless check and update, and a
 // development HTTPS server, over the same engine as the launcher.
+#include <fmt/format.h>
+
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "cli.h"
 #include "zu/build_config.h"
 #include "zu/log.h"
+#include "zu/platform/arguments.h"
 
 int main(int argc, char** argv) {
   // Logs go to stderr: stdout carries command output (hashes, extracted bytes).
@@ -24,12 +31,22 @@ int main(int argc, char** argv) {
   zupatch::add_serve_command(app);
 #endif
 
+  // UTF-8 arguments on every system: paths are built from them as UTF-8.
+  std::vector<std::string> arguments = zu::platform::utf8_arguments(argc, argv);
+  std::vector<const char*> pointers;
+  pointers.reserve(arguments.size());
+  for (const auto& a : arguments) pointers.push_back(a.c_str());
+
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
   } catch (const zupatch::CommandExit& e) {
     return e.code;
+  } catch (const std::filesystem::filesystem_error& e) {
+    // A path the system cannot hold or convert: an error, not a crash.
+    fmt::print(stderr, "error: {}\n", e.what());
+    return 1;
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -148,6 +149,7 @@ struct HttpClient::Impl {
   CURL* curl = nullptr;
   curl_slist* headers = nullptr;
   ExtraCertificates extra_cas;
+  std::string extra_ca_file;  // the PEM file extra_cas was read from
   std::string user_agent;
   NetworkLimits limits;
   std::function<bool()> cancelled;
@@ -175,6 +177,13 @@ namespace {
 CURLcode add_extra_certificates(CURL* /*curl*/, void* ssl_ctx, void* user) {
   static_cast<const ExtraCertificates*>(user)->add_to(ssl_ctx);
   return CURLE_OK;
+}
+
+// Whether libcurl's TLS back end is OpenSSL, the only one whose context
+// takes the extra certificates beside the system store.
+bool tls_backend_is_openssl() {
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  return info != nullptr && info->ssl_version != nullptr && std::string_view(info->ssl_version).starts_with("OpenSSL");
 }
 
 Status configure(HttpClient::Impl& impl) {
@@ -212,8 +221,14 @@ Status configure(HttpClient::Impl& impl) {
     set(CURLOPT_NOPROXY, impl.proxy.no_proxy.c_str());
   }
   if (!impl.extra_cas.empty()) {
-    set(CURLOPT_SSL_CTX_FUNCTION, &add_extra_certificates);
-    set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&impl.extra_cas));
+    if (tls_backend_is_openssl()) {
+      set(CURLOPT_SSL_CTX_FUNCTION, &add_extra_certificates);
+      set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&impl.extra_cas));
+    } else {
+      // Other back ends (Schannel on Windows) refuse a context callback but
+      // take the CA file itself, which then replaces the system store.
+      set(CURLOPT_CAINFO, impl.extra_ca_file.c_str());
+    }
   }
   if (code != CURLE_OK) return Error(curl_easy_strerror(code));
   return ok();
@@ -296,6 +311,7 @@ Result<HttpClient> build_http_client(const HttpClientOptions& options) {
     auto loaded = ExtraCertificates::load(options.extra_ca_file);
     if (!loaded.ok()) return std::move(loaded).error().context("build http client");
     impl->extra_cas = std::move(loaded).value();
+    impl->extra_ca_file = options.extra_ca_file;
   }
   impl->curl = curl_easy_init();
   if (impl->curl == nullptr) return Error("curl_easy_init failed").context("build http client");
