@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #if defined(_WIN32)
+#include <GLFW/glfw3.h>  // glfw3native.h needs its declarations first
 #define GLFW_EXPOSE_NATIVE_WIN32
 #include <GLFW/glfw3native.h>
 #endif
