@@ -88,6 +88,26 @@ TEST_F(RunUpdate, NothingPendingBumpsANewerVersionAndWritesNothingOtherwise) {
   EXPECT_EQ(load_state(pub.state_file())->last_client_version, 8u);
 }
 
+// A run stopped after writing the files but before recording them leaves
+// older hashes in the state; a repair that finds every file intact records
+// the manifest's, or the next update would deliver those files again.
+TEST_F(RunUpdate, AnIntactRepairRecordsTheManifestOverStaleHashes) {
+  standard_client();
+  pub.publish(7);
+  ASSERT_TRUE(run().ok());
+  auto stale = load_state(pub.state_file());
+  ASSERT_TRUE(stale.ok());
+  stale->file_hashes.at("data\\sprite\\a.spr") = "blake3:" + hash_hex(as_bytes("older sprite"));
+  ASSERT_TRUE(save_state(*stale, pub.state_file()).ok());
+
+  sink = {};
+  ASSERT_TRUE(run(true).ok());
+  EXPECT_TRUE(sink.stages.empty());  // intact: nothing downloaded
+  EXPECT_EQ(sink.logs.back(), "Cliente actualizado.");
+  EXPECT_EQ(load_state(pub.state_file())->file_hashes.at("data\\sprite\\a.spr"),
+            "blake3:" + hash_hex(as_bytes("sprite A")));
+}
+
 TEST_F(RunUpdate, RepairRestoresCorruptedFilesAndEntriesAndDownloadsNothingWhenIntact) {
   standard_client();
   pub.publish(7);

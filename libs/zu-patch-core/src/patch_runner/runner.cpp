@@ -92,8 +92,22 @@ Status Runner::run() {
   const auto pending = plan_updates(context_, manifest.files, state);
 
   if (pending.empty()) {
-    if (state.last_client_version < manifest.client_version) {
-      state.last_client_version = manifest.client_version;
+    // Every file is as the manifest has it (verified, or recorded so). A run
+    // stopped after writing the files but before recording them leaves the
+    // state naming older hashes: record the manifest's, so the next start
+    // does not deliver them all again.
+    bool changed = state.last_client_version < manifest.client_version;
+    for (const auto& file : manifest.files) {
+      auto [it, inserted] = state.file_hashes.try_emplace(state_key(file.path), file.hash);
+      if (inserted || it->second == file.hash) {
+        changed = changed || inserted;
+        continue;
+      }
+      it->second = file.hash;
+      changed = true;
+    }
+    if (changed) {
+      state.last_client_version = std::max(state.last_client_version, manifest.client_version);
       ZU_TRY(save_state(state, state_file));
     }
     sink_.log("Cliente actualizado.");
