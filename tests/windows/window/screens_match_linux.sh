@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The launcher's nine screens in both languages, drawn by zupatcher.exe under
+# wine and by the Linux zupatcher in screenshot mode on the same virtual
+# screen, compared pair by pair (zu_picture_compare: same size, mean absolute
+# difference of each channel and of the worst tile within the tolerances).
+# The pictures stay in OUT_DIR/linux and OUT_DIR/windows to be looked at.
+#   screens_match_linux.sh LINUX_ZUPATCHER ZUPATCHER_EXE COMPARE_EXE WINE_RUN PREFIX OUT_DIR
+# PREFIX is a wine prefix for windowed programs (see scripts/wine-run); its
+# wine server is ended before the display.
+set -euo pipefail
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash "$0" "$@"
+fi
+linux_zupatcher=$1
+windows_zupatcher=$2
+compare=$3
+wine_run=$4
+prefix=$5
+out=$6
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/zu-screens-XXXXXX")
+cleanup() {
+  WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export ZU_WINE_DISPLAY=$DISPLAY
+wine() { "$wine_run" "$prefix" "$@"; }
+# The launcher reads its settings from %LOCALAPPDATA%, which wine sets from
+# the prefix's user profile whatever the environment says.
+windows_data=$(wine cmd.exe /c 'echo %LOCALAPPDATA%' | tr -d '\r')
+windows_data=$(WINEPREFIX=$prefix winepath -u "$windows_data" 2>/dev/null)
+[ -d "$windows_data" ] || fail "no LOCALAPPDATA folder in the wine prefix: $windows_data"
+windows_settings=$windows_data/cobalt-reach-zu/zupatcher/launcher.json
+mkdir -p "$(dirname "$windows_settings")" "$out/linux" "$out/windows"
+
+states=(idle checking patching error details repair missing offline settings)
+: >"$work/pairs"
+for lang in es en; do
+  settings="{\"lang\": \"$lang\", \"particles\": true}"
+  mkdir -p "$work/$lang/cobalt-reach-zu/zupatcher"
+  printf '%s' "$settings" >"$work/$lang/cobalt-reach-zu/zupatcher/launcher.json"
+  printf '%s' "$settings" >"$windows_settings"
+  for state in "${states[@]}"; do
+    name=${lang}_$state
+    rm -f "$out/linux/$name.png" "$out/windows/$name.png"
+    LOCALAPPDATA=$work/$lang ZUPATCHER_SHOT=$out/linux/$name.png ZUPATCHER_SHOT_STATE=$state \
+      timeout 60 "$linux_zupatcher" >/dev/null 2>"$work/linux-$name.err" ||
+      { cat "$work/linux-$name.err" >&2; fail "the Linux launcher failed on $name"; }
+    ZUPATCHER_SHOT=$out/windows/$name.png ZUPATCHER_SHOT_STATE=$state \
+      timeout 120 "$wine_run" "$prefix" "$windows_zupatcher" >/dev/null 2>"$work/windows-$name.err" ||
+      { cat "$work/windows-$name.err" >&2; fail "zupatcher.exe failed on $name"; }
+    printf '%s\t%s\t%s\n' "$name" "$out/linux/$name.png" "$out/windows/$name.png" >>"$work/pairs"
+  done
+done
+rm -f "$windows_settings"
+
+# Both builds draw with the same toolkit, fonts and rasterizer (Mesa's
+# llvmpipe, through wine's OpenGL under wine): pictures of the same screen
+# differ only where the clock animates them, which differs by the few tenths
+# of a second the two programs take to reach their picture. Left out: the
+# medallion's working arc, the progress bar's shimmer, the status badge's
+# pulse and the play button's glow (1280 x 720 window). The golden motes
+# drift everywhere and cannot be left out; each is a few pixels wide.
+# Measured: at most 0.08 per channel over a picture and 3.8 over a 32 x 32
+# tile. A screen in the other language differs by 0.44 to 1.2 per channel
+# and 12 to 22 in its worst tile, the ready screen from the offline one by
+# 0.48 and 27: hence 0.25 and 10.
+masks=(763,422,80,80 1094,450,26,26 762,524,402,28 1000,566,224,112)
+"$wine_run" "$prefix" "$compare" "$work/pairs" 0.25 10 "${masks[@]}" | tr -d '\r'
