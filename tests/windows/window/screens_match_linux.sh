@@ -64,9 +64,9 @@ rm -f "$windows_settings"
 # medallion's working arc, the progress bar's shimmer, the status badge's
 # pulse and the play button's glow (1280 x 720 window). The golden motes
 # drift everywhere and cannot be left out; each is a few pixels wide.
-# Measured: at most 0.08 per channel over a picture and 3.8 over a 32 x 32
-# tile. A screen in the other language differs by 0.44 to 1.2 per channel
-# and 12 to 22 in its worst tile, the ready screen from the offline one by
-# 0.48 and 27: hence 0.25 and 10.
-masks=(763,422,80,80 1094,450,26,26 762,524,402,28 1000,566,224,112)
+# Measured over two runs: at most 0.11 per channel over a picture and 5.2
+# over a 32 x 32 tile. A screen in the other language differs by 0.44 to 1.2
+# per channel and 12 to 22 in its worst tile, the ready screen from the
+# offline one by 0.48 and 27: hence 0.25 and 10.
+masks=("763,422,80,80" "1094,450,26,26" "762,524,402,28" "1000,566,224,112")
 "$wine_run" "$prefix" "$compare" "$work/pairs" 0.25 10 "${masks[@]}" | tr -d '\r'
