@@ -26,7 +26,7 @@ class ProgressSink {
   virtual bool bytes(std::uint64_t done, std::optional<std::uint64_t> total) = 0;
   // Whether the user asked to stop. Asked about once a second while a
   // request waits for a server that sends nothing, so cancel works there too;
-  // must be cheap and callable from the run's thread at any time.
+  // must be cheap and thread-safe: the run's download workers ask it too.
   [[nodiscard]] virtual bool cancel_requested() const { return false; }
 };
 

@@ -185,9 +185,11 @@ Status Runner::deliver_all(const Manifest& manifest, const std::vector<PendingFi
     fetch.push_back({d.url, *d.local, d.raw != nullptr ? std::optional(d.raw->size) : std::nullopt});
   }
 
-  const auto make_client = [this](std::shared_ptr<TransferPool> pool, std::function<bool()> cancelled) {
+  // The transfers also ask the player's cancel themselves: it stops them
+  // while this thread is busy applying a large delivery.
+  const auto make_client = [this](std::shared_ptr<TransferPool> pool, std::function<bool()> stopped) {
     auto options = http_client_options(context_);
-    options.cancelled = std::move(cancelled);
+    options.cancelled = [this, stopped = std::move(stopped)] { return stopped() || sink_.cancel_requested(); };
     options.pool = std::move(pool);
     return build_http_client(options);
   };
