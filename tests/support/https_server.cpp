@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <fstream>
@@ -98,6 +99,7 @@ struct HttpsServer::State {
   std::vector<SeenRequest> seen;
   bool released = false;
   bool stopping = false;
+  std::atomic<std::uint64_t> sent{0};
 
   // Waits for `pause`, or less when the server stops; false once it stops.
   bool sleep(std::chrono::milliseconds pause) {
@@ -117,13 +119,15 @@ struct HttpsServer::State {
     const char* data = nullptr;
     if (reply.generated_size != 0) {
       const auto& block = generator_block();
-      const std::uint64_t at = offset % block.size();
+      const std::uint64_t at = (reply.generated_from + offset) % block.size();
       n = std::min<std::uint64_t>(n, block.size() - at);
       data = block.data() + at;
     } else {
       data = reply.body.data() + offset;
     }
-    return sink.write(data, static_cast<std::size_t>(n));
+    if (!sink.write(data, static_cast<std::size_t>(n))) return false;
+    sent += n;
+    return true;
   }
 
   void answer(Reply reply, httplib::Response& res) {
@@ -132,6 +136,7 @@ struct HttpsServer::State {
     const bool plain = !reply.chunked && !reply.announced_length && !reply.stall && reply.generated_size == 0 &&
                        reply.pause.count() == 0;
     if (plain) {
+      sent += reply.body.size();
       res.set_content(reply.body, content_type);
       return;
     }
@@ -174,7 +179,7 @@ struct HttpsServer::State {
       }
       if (!matches) return;
     }
-    const std::uint64_t size = reply.body.size();
+    const std::uint64_t size = reply.generated_size != 0 ? reply.generated_size : reply.body.size();
     if (from >= size) {
       reply = Reply::status_only(416);
       return;
@@ -183,7 +188,11 @@ struct HttpsServer::State {
     reply.headers.emplace_back(
         "Content-Range", reply.content_range.value_or("bytes " + std::to_string(from) + "-" + std::to_string(size - 1) +
                                                       "/" + std::to_string(size)));
-    reply.body = reply.body.substr(static_cast<std::size_t>(from));
+    if (reply.generated_size != 0) {
+      reply.generated_from = from;
+    } else {
+      reply.body = reply.body.substr(static_cast<std::size_t>(from));
+    }
     if (reply.announced_length) *reply.announced_length -= std::min(*reply.announced_length, from);
   }
 
@@ -208,6 +217,7 @@ struct HttpsServer::State {
     // the body again.
     const_cast<httplib::Request&>(req).ranges.clear();
     if (reply.ranges) apply_range(req, reply);
+    if (reply.delay.count() > 0 && !sleep(reply.delay)) return;
     answer(std::move(reply), res);
   }
 };
@@ -236,6 +246,8 @@ HttpsServer::~HttpsServer() {
   state_->server->stop();
   if (state_->thread.joinable()) state_->thread.join();
 }
+
+std::uint64_t HttpsServer::body_bytes_sent() const { return state_->sent.load(); }
 
 void HttpsServer::serve(const std::string& path, std::string body) { script(path, {Reply::ok(std::move(body))}); }
 

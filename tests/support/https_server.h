@@ -37,6 +37,8 @@ struct Reply {
   // The body is written in pieces of this size, with `pause` before each.
   std::size_t piece_size = 16 * 1024;
   std::chrono::milliseconds pause{0};
+  // Waits this long before answering at all (a distant server).
+  std::chrono::milliseconds delay{0};
   // After the body, send nothing more until HttpsServer::release() (or the
   // server's end), then close the connection: a stalled transfer.
   bool stall = false;
@@ -44,8 +46,11 @@ struct Reply {
   // Honours "Range: bytes=N-" as a file server does: when If-Range is absent
   // or equals this reply's ETag (or Last-Modified) header, the answer is 206
   // with the body from byte N and its Content-Range; otherwise the whole
-  // body with 200. String bodies only.
+  // body with 200.
   bool ranges = false;
+  // Of a generated body: the bytes before this one are left out (a ranged
+  // answer's start).
+  std::uint64_t generated_from = 0;
   // The Content-Range of a ranged answer, sent instead of the right one.
   std::optional<std::string> content_range;
 
@@ -56,7 +61,9 @@ struct Reply {
   static Reply lying_length(std::string body, std::uint64_t announced);
   static Reply without_length(std::string body);
 
-  [[nodiscard]] std::uint64_t body_size() const { return generated_size != 0 ? generated_size : body.size(); }
+  [[nodiscard]] std::uint64_t body_size() const {
+    return generated_size != 0 ? generated_size - generated_from : body.size();
+  }
 };
 
 // What the server saw of one request.
@@ -90,6 +97,8 @@ class HttpsServer {
   // Requests received for `path` so far, and every request in arrival order.
   [[nodiscard]] int requests(const std::string& path) const;
   [[nodiscard]] std::vector<SeenRequest> seen() const;
+  // Body bytes written to clients so far, over every request.
+  [[nodiscard]] std::uint64_t body_bytes_sent() const;
 
   // Lets every stalled answer end (their connections are closed).
   void release();

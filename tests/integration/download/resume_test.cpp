@@ -145,6 +145,41 @@ TEST_F(Resume, AServerThatMisbehavesOnRangesNeverLeavesAWrongFile) {
   }
 }
 
+// When the request from zero that follows a bad ranged answer fails as
+// well, the attempt ends there: one restart from zero per attempt, never a
+// loop, and nothing is left that could be taken for the file.
+TEST_F(Resume, AtMostOneRestartFromZeroPerAttempt) {
+  test::Reply wrong_range = ranged(content_);
+  wrong_range.content_range = "bytes 0-10/" + std::to_string(content_.size());
+  const struct {
+    std::string name;
+    test::Reply bad;
+  } cases[] = {
+      {"wrong Content-Range", wrong_range},
+      {"416", test::Reply::status_only(416)},
+  };
+  for (const auto& c : cases) {
+    test::HttpsServer server;
+    // The kept half and its record, as an earlier cut-off transfer left them.
+    std::filesystem::remove_all(dest_.parent_path());
+    std::filesystem::create_directories(dest_.parent_path());
+    std::ofstream(download_temp_path(dest_), std::ios::binary) << content_.substr(0, half_);
+    auto rec = record();
+    rec.url = server.url("/f.bin");
+    std::ofstream(download_record_path(dest_), std::ios::binary) << detail::format_partial_record(rec);
+    test::Reply cut = test::Reply::lying_length(content_.substr(0, half_), content_.size());
+    server.script("/f.bin", {c.bad, cut});
+    auto client = std::move(build_http_client({.extra_ca_file = server.ca_file().string()})).value();
+    const auto result =
+        detail::resumable_attempt(client, server.url("/f.bin"), dest_, go_on, max_download_bytes, std::nullopt);
+    EXPECT_FALSE(result.ok()) << c.name;
+    std::vector<std::string> asked;
+    for (const auto& r : server.seen()) asked.push_back(r.header("Range"));
+    EXPECT_EQ(asked, (std::vector<std::string>{"bytes=" + std::to_string(half_) + "-", ""})) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(dest_)) << c.name;
+  }
+}
+
 // Kept bytes that cannot be trusted are deleted before the request, which
 // then asks for the whole file.
 TEST_F(Resume, APartialFromAnotherVersionOrUrlOrTooLargeIsDiscarded) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "nginx_server.h"
@@ -132,6 +134,16 @@ TEST_F(NginxServe, UpdateIntoAnEmptyFolderOverHttp2ThenCheckFindsNothingPending)
   EXPECT_THAT(log, HasSubstr("GET /" + largest_published("raw") + " HTTP/2.0\" 200"));
   EXPECT_THAT(log, HasSubstr("GET /bundles/"));
   EXPECT_THAT(log, ::testing::Not(HasSubstr("HTTP/1.1")));
+  // The bundles and the raw file were fetched together, multiplexed over
+  // one connection.
+  std::set<std::string> download_connections;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"GET /bundles/") != std::string::npos || line.find("\"GET /raw/") != std::string::npos) {
+      download_connections.insert(line.substr(0, line.find(' ')));
+    }
+  }
+  EXPECT_EQ(download_connections.size(), 1u) << log;
 }
 
 TEST_F(NginxServe, CacheHeadersAreTheOnesTheDeploymentGuideGives) {

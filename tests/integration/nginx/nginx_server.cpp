@@ -67,8 +67,10 @@ std::string main_config(const NginxSite& site) {
     temp += std::string("  ") + kind + "_temp_path " + d + "/temp/" + kind + ";\n";
   }
   return "daemon off;\nmaster_process off;\npid " + d + "/nginx.pid;\nerror_log " + d +
-         "/error.log info;\nevents { worker_connections 64; }\nhttp {\n  access_log " + d + "/access.log;\n" + temp +
-         "  include " + d + "/zupatch.conf;\n}\n";
+         "/error.log info;\nevents { worker_connections 64; }\nhttp {\n"
+         // The connection's serial number first: which requests shared one.
+         "  log_format zu '$connection \"$request\" $status';\n  access_log " +
+         d + "/access.log zu;\n" + temp + "  include " + d + "/zupatch.conf;\n}\n";
 }
 
 bool exited(pid_t pid) {

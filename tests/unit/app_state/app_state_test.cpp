@@ -52,26 +52,31 @@ TEST_F(AppStateTest, StartsCheckingWithTheFirstLogLineAndDefaultNews) {
   EXPECT_FALSE(tasks.checks[0].repair);
 }
 
-TEST_F(AppStateTest, StageEventsKeepCountersForTheSameIndexAndShortenLabels) {
+// Bytes are the run's sums over transfers running ahead of the files being
+// applied: the bar follows whichever has come further and never goes back.
+TEST_F(AppStateTest, StagesShortenLabelsAndTheBarFollowsFilesOrBytesWithoutGoingBack) {
   struct Step {
-    StageEvent stage;
-    std::uint64_t bytes_before;  // item_done before the stage
+    TaskEvent event;
     std::string label;
     std::uint64_t count;
-    std::uint64_t earlier;
+    double fraction;
   };
   const Step steps[] = {
-      {{1, 0, "data/texture/x.bmp"}, 0, "x.bmp", 1, 0},
-      {{1, 5, "bundles/a.zpk"}, 100, "a.zpk", 5, 0},  // same index: counters kept
-      {{2, 5, "plain"}, 300, "plain", 5, 300},
-      {{3, 5, "ends/with/"}, 50, "", 5, 350},
+      {StageEvent{1, 0, "data/texture/x.bmp"}, "x.bmp", 1, 0.0},
+      {StageEvent{1, 4, "bundles/a.zpk"}, "a.zpk", 4, 0.0},
+      {BytesEvent{300, std::nullopt}, "a.zpk", 4, 0.0},  // total not known yet: the files applied count
+      {StageEvent{3, 4, "plain"}, "plain", 4, 0.5},
+      {BytesEvent{600, 1000}, "plain", 4, 0.6},          // the bytes came further
+      {BytesEvent{650, std::nullopt}, "plain", 4, 0.6},  // never back
+      {StageEvent{4, 4, "ends/with/"}, "", 4, 0.75},
+      {BytesEvent{1000, 1000}, "", 4, 1.0},
   };
+  state.start_update(false);
   for (const auto& s : steps) {
-    state.item_done = s.bytes_before;
-    send(s.stage);
+    send(s.event);
     EXPECT_EQ(state.item_label, s.label);
     EXPECT_EQ(state.item_count, s.count);
-    EXPECT_EQ(state.earlier_done, s.earlier);
+    EXPECT_DOUBLE_EQ(state.work_fraction, s.fraction);
   }
 }
 

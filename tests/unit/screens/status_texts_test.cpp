@@ -11,13 +11,12 @@ namespace {
 class StatusTextsTest : public test::StateFixture {};
 
 // The middle of an update, reached through the worker's events: the third of
-// seven files, 400 KiB of 1 MiB in, after 12 MiB of earlier files.
+// seven files, 12.4 MB of the run's 38 MB received.
 void set_patching(AppState& s) {
   s.planned_bytes = 39845888;
   s.start_update(false);
   s.apply(StageEvent{3, 7, s.config.default_grf}, Clock::time_point{});
-  s.apply(BytesEvent{409600, 1048576}, Clock::time_point{});
-  s.earlier_done = 12582912;
+  s.apply(BytesEvent{12992512, 39845888}, Clock::time_point{});
   s.speed = 2202009.6;
 }
 
@@ -57,8 +56,8 @@ TEST_F(StatusTextsTest, StatusTextsAndProgressFollowThePhase) {
   EXPECT_EQ(texts.title, "Actualizando el cliente");
   EXPECT_EQ(texts.detail, state.config.default_grf + " · 3 de 7\n12,4 / 38,0 MB · 2,1 MB/s · 12 s");
   ProgressRow row = progress_row(state);
-  EXPECT_NEAR(row.fraction, (2 + 409600.0 / 1048576) / 7, 1e-9);
-  EXPECT_EQ(row.text, "34%");
+  EXPECT_NEAR(row.fraction, 12992512.0 / 39845888, 1e-9);
+  EXPECT_EQ(row.text, "33%");
   EXPECT_TRUE(row.shimmer);
 
   state.settings.lang = Language::en;

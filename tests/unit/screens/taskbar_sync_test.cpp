@@ -24,13 +24,11 @@ TEST_F(TaskbarTest, TaskbarTargetsByPhase) {
   EXPECT_EQ(taskbar_target(state).state, TaskbarState::indeterminate);
   // A sliver of progress that rounds to zero is an empty bar, not "indeterminate".
   state.item_index = 1;
-  state.item_count = 3;
-  state.item_size = 1000;
-  state.item_done = 1;
+  state.work_fraction = 0.001;
   EXPECT_EQ(taskbar_target(state), (TaskbarTarget{TaskbarState::normal, 0}));
   state.item_index = 2;
-  state.item_done = 333;
-  // (1 + 0.333) / 3 = 0.4443 rounds to 0.445 on the 1/200 grid.
+  // 0.4443 rounds to 0.445 on the 1/200 grid.
+  state.work_fraction = 0.4443;
   EXPECT_EQ(taskbar_target(state), (TaskbarTarget{TaskbarState::normal, 0.445F}));
   state.phase = Phase{PhaseKind::self_updating};
   state.item_size.reset();

@@ -7,11 +7,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "cli.h"
+#include "serve_range.h"
 #include "zu/dev/loopback_certificates.h"
 #include "zu/file_io.h"
 #include "zu/hash.h"
@@ -112,7 +115,41 @@ fs::path fresh_temp_folder() {
   return dir;
 }
 
-void answer(const fs::path& root, const httplib::Request& req, httplib::Response& res) {
+// The ETag of each served file: its BLAKE3 digest, so a launcher resuming
+// a download learns whether the bytes it kept are still this file's. Worked
+// out once per file version (size and modification time) and shared by the
+// server's threads.
+class ContentTags {
+ public:
+  std::optional<std::string> of(const fs::path& file, std::uint64_t size) {
+    std::error_code ec;
+    const auto modified = fs::last_write_time(file, ec);
+    if (ec) return std::nullopt;
+    const std::string key = path_to_utf8(file);
+    {
+      const std::lock_guard lock(mutex_);
+      const auto it = tags_.find(key);
+      if (it != tags_.end() && it->second.size == size && it->second.modified == modified) return it->second.tag;
+    }
+    const auto digest = zu::hash_file(file);
+    if (!digest.ok()) return std::nullopt;
+    std::string tag = "\"" + zu::to_hex(*digest) + "\"";
+    const std::lock_guard lock(mutex_);
+    tags_.insert_or_assign(key, Tag{size, modified, tag});
+    return tag;
+  }
+
+ private:
+  struct Tag {
+    std::uint64_t size = 0;
+    fs::file_time_type modified;
+    std::string tag;
+  };
+  std::mutex mutex_;
+  std::map<std::string, Tag> tags_;
+};
+
+void answer(const fs::path& root, ContentTags& tags, const httplib::Request& req, httplib::Response& res) {
   auto file = resolve_served_file(root, req.path);
   if (!file.ok()) {
     const bool missing = file.error().message() == "not a file";
@@ -130,11 +167,32 @@ void answer(const fs::path& root, const httplib::Request& req, httplib::Response
   }
   const bool json = file->extension() == ".json";
   if (json) res.set_header("Cache-Control", "no-cache");
-  res.set_content_provider(static_cast<std::size_t>(size), json ? "application/json" : "application/octet-stream",
-                           [handle](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+  // The library would answer a Range header on its own, blind to If-Range:
+  // this handler answers ranges itself, so the library must see none.
+  const_cast<httplib::Request&>(req).ranges.clear();  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  ServedRange range;
+  range.length = size;
+  if (const auto etag = tags.of(*file, size)) {
+    res.set_header("ETag", *etag);
+    res.set_header("Accept-Ranges", "bytes");
+    range = served_range(req.get_header_value("Range"), req.get_header_value("If-Range"), *etag, size);
+  }
+  if (range.kind == ServedRange::Kind::unsatisfiable) {
+    res.status = 416;
+    res.set_header("Content-Range", content_range_header(range, size));
+    return;
+  }
+  if (range.kind == ServedRange::Kind::part) {
+    res.status = 206;
+    res.set_header("Content-Range", content_range_header(range, size));
+  }
+  const std::uint64_t first = range.first;
+  res.set_content_provider(static_cast<std::size_t>(range.length),
+                           json ? "application/json" : "application/octet-stream",
+                           [handle, first](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                              std::vector<std::byte> buffer(std::min<std::size_t>(length, 256 * 1024));
                              std::size_t got = 0;
-                             if (handle->read_at(offset, buffer, got) || got == 0) return false;
+                             if (handle->read_at(first + offset, buffer, got) || got == 0) return false;
                              return sink.write(reinterpret_cast<const char*>(buffer.data()), got);
                            });
 }
@@ -170,12 +228,15 @@ void run_serve(const ServeOptions& o) {
   }
   if (!server->is_valid()) fail(zu::Error("cannot load the certificate or its key").context("start TLS"));
 
-  server->Get(".*", [&root](const httplib::Request& req, httplib::Response& res) { answer(root, req, res); });
+  ContentTags tags;
+  server->Get(".*",
+              [&root, &tags](const httplib::Request& req, httplib::Response& res) { answer(root, tags, req, res); });
   server->set_logger([](const httplib::Request& req, const httplib::Response& res) {
     std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
     std::fflush(stderr);
   });
-  const int port = o.port == 0 ? server->bind_to_any_port(o.bind) : (server->bind_to_port(o.bind, o.port) ? o.port : -1);
+  const int port =
+      o.port == 0 ? server->bind_to_any_port(o.bind) : (server->bind_to_port(o.bind, o.port) ? o.port : -1);
   if (port <= 0) fail(zu::Error(fmt::format("cannot listen on {}:{}", o.bind, o.port)));
   if (ca_file) fmt::print("CA file: {}\n", path_to_utf8(*ca_file));
   const std::string host = o.bind.find(':') != std::string::npos ? "[" + o.bind + "]" : o.bind;

@@ -27,16 +27,15 @@ std::string render_bar(const BarState& s, std::size_t width) {
   if (s.speed > 0) {
     tail += fmt::format("  {:.1f} MiB/s", s.speed / mib);
     if (s.total && *s.total > s.done) {
-      tail += "  " + clock_text(static_cast<std::uint64_t>(static_cast<double>(*s.total - s.done) / s.speed)) +
-              " left";
+      tail += "  " + clock_text(static_cast<std::uint64_t>(static_cast<double>(*s.total - s.done) / s.speed)) + " left";
     }
   }
   std::string bar;
   const std::size_t fixed = head.size() + tail.size() + 6;
   if (s.total && *s.total > 0 && width > fixed + 10) {
     const std::size_t cells = std::min<std::size_t>(width - fixed, 40);
-    const auto filled = static_cast<std::size_t>(static_cast<double>(cells) *
-                                                 std::min(1.0, static_cast<double>(s.done) / static_cast<double>(*s.total)));
+    const auto filled = static_cast<std::size_t>(
+        static_cast<double>(cells) * std::min(1.0, static_cast<double>(s.done) / static_cast<double>(*s.total)));
     bar = "  [" + std::string(filled, '#') + std::string(cells - filled, '-') + "]";
   }
   std::string line = head + bar + "  " + tail;
@@ -66,9 +65,12 @@ void TerminalProgress::log(std::string_view text) {
 }
 
 void TerminalProgress::stage(std::uint64_t index, std::uint64_t count, std::string_view label) {
-  state_ = BarState{index, count, std::string(label), 0, std::nullopt, 0};
-  sample_at_ = std::chrono::steady_clock::now();
-  sample_bytes_ = 0;
+  // The byte figures and the speed are the run's, over every transfer:
+  // they carry on across files.
+  state_.index = index;
+  state_.count = count;
+  state_.label = std::string(label);
+  if (sample_at_ == std::chrono::steady_clock::time_point{}) sample_at_ = std::chrono::steady_clock::now();
   if (!interactive_) log(fmt::format("[{}/{}] {}", index, count, label));
 }
 

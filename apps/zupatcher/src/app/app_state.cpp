@@ -64,7 +64,7 @@ void AppState::start_update(bool repair) {
   item_size.reset();
   speed_sample.reset();
   item_done = 0;
-  earlier_done = 0;
+  work_fraction = 0.0;
   total_bytes = planned_bytes;
   speed = 0.0;
   cancel_requested->store(false);
@@ -128,22 +128,29 @@ void AppState::apply(TaskEvent event, Clock::time_point now) {
              event);
 }
 
-void AppState::on_stage(const StageEvent& event) {
-  if (event.index != item_index) {
-    earlier_done += item_done;
-    item_done = 0;
-    item_size.reset();
+// Transfers run several at a time and files are applied in plan order, so
+// the bar takes whichever of the two has come further.
+void AppState::advance_work_fraction() {
+  double reached = static_cast<double>(item_index > 0 ? item_index - 1 : 0) / static_cast<double>(item_count);
+  if (item_size && *item_size > 0) {
+    reached = std::max(reached, static_cast<double>(item_done) / static_cast<double>(*item_size));
   }
+  work_fraction = std::max(work_fraction, std::min(reached, 1.0));
+}
+
+void AppState::on_stage(const StageEvent& event) {
   item_index = event.index;
   item_count = std::max<std::uint64_t>(event.count, 1);
   const auto slash = event.label.rfind('/');
   item_label = slash == std::string::npos ? event.label : event.label.substr(slash + 1);
+  advance_work_fraction();
 }
 
 void AppState::on_bytes(const BytesEvent& event, Clock::time_point now) {
   item_size = event.total;
   item_done = event.done;
-  const std::uint64_t b = event.done + earlier_done;
+  advance_work_fraction();
+  const std::uint64_t b = event.done;
   if (!speed_sample) {
     speed_sample = SpeedSample{now, b};
     return;
@@ -222,7 +229,7 @@ void AppState::begin_self_update(const std::string& base_url, const ReleaseInfo&
   item_size.reset();
   speed_sample.reset();
   item_done = 0;
-  earlier_done = 0;
+  work_fraction = 0.0;
   total_bytes = release.size;
   speed = 0.0;
   auto launcher = tasks_.own_executable();

@@ -77,8 +77,12 @@ class AppState {
   std::uint64_t item_index = 0;
   std::uint64_t item_count = 1;
   std::optional<std::uint64_t> item_size;
+  // The worker's byte figures: during an update the sums over all of the
+  // run's transfers, during a self-update the launcher file's.
   std::uint64_t item_done = 0;
-  std::uint64_t earlier_done = 0;
+  // The update's bar: the larger of the files applied and the bytes
+  // received over their total, and never less than it has shown.
+  double work_fraction = 0.0;
   std::uint64_t total_bytes = 0;
   std::uint64_t planned_bytes = 0;
   double speed = 0.0;
@@ -100,6 +104,7 @@ class AppState {
   void on_self_update_done(SelfUpdateDone done);
   void on_bytes(const BytesEvent& event, Clock::time_point now);
   void on_stage(const StageEvent& event);
+  void advance_work_fraction();
   void begin_self_update(const std::string& base_url, const ReleaseInfo& release);
   [[nodiscard]] PatchContext context(bool repair) const { return PatchContext(config, repair); }
 

@@ -32,7 +32,7 @@ StatusTexts status_texts(const AppState& s) {
       std::string line = s.item_label.empty() ? t(TextKey::preparing_detail)
                                               : working_file_line(lang, s.item_label, s.item_index, s.item_count);
       line += '\n';
-      line += working_statistics(s.earlier_done + s.item_done, s.total_bytes, s.speed);
+      line += working_statistics(s.item_done, s.total_bytes, s.speed);
       return {t(s.phase.repair ? TextKey::repairing_title : TextKey::updating_title), std::move(line)};
     }
     case PhaseKind::failed: return {s.failure_title, shorten_failure_detail(s.failure_detail)};
@@ -43,12 +43,7 @@ StatusTexts status_texts(const AppState& s) {
   return {};
 }
 
-double working_fraction(const AppState& s) {
-  const double current =
-      s.item_size && *s.item_size > 0 ? static_cast<double>(s.item_done) / static_cast<double>(*s.item_size) : 0.0;
-  const double before = s.item_index > 0 ? static_cast<double>(s.item_index - 1) : 0.0;
-  return std::clamp((before + current) / static_cast<double>(std::max<std::uint64_t>(s.item_count, 1)), 0.0, 1.0);
-}
+double working_fraction(const AppState& s) { return std::clamp(s.work_fraction, 0.0, 1.0); }
 
 double self_update_fraction(const AppState& s) {
   const std::uint64_t total = s.item_size ? *s.item_size : s.total_bytes;

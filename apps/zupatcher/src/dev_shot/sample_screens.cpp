@@ -17,9 +17,9 @@ void apply_screenshot_screen(app::AppState& s, std::string_view name) {
     s.item_index = 3;
     s.item_count = 7;
     s.item_label = s.config.default_grf;
-    s.item_size = 1048576;
-    s.item_done = 409600;
-    s.earlier_done = 12582912;
+    s.item_size = 39845888;
+    s.item_done = 12992512;
+    s.work_fraction = 12992512.0 / 39845888.0;
     s.total_bytes = 39845888;
     s.speed = 2202009.6;
     s.speed_sample.reset();

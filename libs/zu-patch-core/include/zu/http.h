@@ -17,6 +17,10 @@
 
 namespace zu {
 
+namespace detail {
+struct PoolAccess;
+}
+
 // "CobaltReachPatcher/0.1.1": the application's name and the launcher version.
 std::string default_user_agent();
 
@@ -36,6 +40,8 @@ struct NetworkLimits {
   std::chrono::milliseconds total_timeout{0};
 };
 
+class TransferPool;
+
 struct HttpClientOptions {
   std::string user_agent = default_user_agent();
   // PEM certificates trusted besides the system store (test and demo builds;
@@ -48,6 +54,10 @@ struct HttpClientOptions {
   // arrives; answering true ends the request with "descarga cancelada"
   // (kind `cancelled`). Must be cheap and thread-safe to read.
   std::function<bool()> cancelled{};
+  // The pool whose thread runs this client's requests, shared with other
+  // clients so their transfers share connections; null: each request runs
+  // on the calling thread.
+  std::shared_ptr<TransferPool> pool{};
 };
 
 struct HttpResponse {
@@ -55,7 +65,8 @@ struct HttpResponse {
   std::string body;
 };
 
-// Receives one streamed response, on the thread that made the request.
+// Receives one streamed response: on the thread that made the request, or,
+// for a client in a TransferPool, on the pool's thread while that caller waits.
 class ResponseReceiver {
  public:
   virtual ~ResponseReceiver() = default;
@@ -118,6 +129,31 @@ class HttpClient {
   friend Result<HttpClient> build_http_client(const HttpClientOptions& options);
   std::unique_ptr<Impl> impl_;
 };
+
+// Runs the requests of several HttpClients (each used on its own thread) on
+// one libcurl multi handle and one thread of its own. The transfers share
+// the multi handle's connections: to a server that offers HTTP/2 they are
+// multiplexed over one connection, otherwise each has a connection of its
+// own, kept for the next request. Every client keeps its own settings,
+// limits and cancel question. Shared by the clients built with it; its
+// thread ends with the last of them.
+class TransferPool {
+ public:
+  TransferPool(const TransferPool&) = delete;
+  TransferPool& operator=(const TransferPool&) = delete;
+  ~TransferPool();
+
+  struct Impl;  // the multi handle and its thread
+
+ private:
+  explicit TransferPool(std::unique_ptr<Impl> impl);
+  friend Result<std::shared_ptr<TransferPool>> make_transfer_pool();
+  friend struct detail::PoolAccess;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Fails with "build transfer pool" when libcurl cannot make a multi handle.
+Result<std::shared_ptr<TransferPool>> make_transfer_pool();
 
 // Fails with "build http client" over the library's error (for example an
 // extra CA file that holds no certificate).

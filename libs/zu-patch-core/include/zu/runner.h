@@ -2,6 +2,7 @@
 // loose files and GRF archives, and the new local state.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +16,15 @@ namespace zu {
 
 enum class ItemTarget { loose_file, grf_entry };
 
+// How many bundles and raw files an update downloads at once.
+inline constexpr std::size_t max_parallel_transfers = 4;
+
 // Brings the game folder in line with the published manifest. A cancelled
-// download ends the run with an error of kind `cancelled`.
-Status run_update(const PatchContext& context, ProgressSink& sink);
+// download ends the run with an error of kind `cancelled`. Up to
+// `max_transfers` downloads run at once, ahead of the deliveries, which are
+// applied one after another in plan order. The sink's `bytes` get the sums
+// over all of the run's transfers.
+Status run_update(const PatchContext& context, ProgressSink& sink, std::size_t max_transfers = max_parallel_transfers);
 
 // Writes one content into the game folder (through a temporary file and a
 // rename) or into a GRF archive.

@@ -10,21 +10,23 @@
 
 #include "download/extra_ca.h"
 #include "download/proxy_rules.h"
+#include "download/transfer_pool.h"
 #include "zu/download.h"
 #include "zu/http.h"
 #include "zu/log.h"
 
 namespace zu {
+
+void detail::init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 namespace {
 
 constexpr long max_redirects = 10;
 // Large reads keep the number of write calls per file low.
 constexpr long receive_buffer_bytes = 256 * 1024;
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -153,7 +155,8 @@ struct HttpClient::Impl {
   std::string user_agent;
   NetworkLimits limits;
   std::function<bool()> cancelled;
-  detail::CurlProxy proxy;  // empty: libcurl's own choice from the environment
+  detail::CurlProxy proxy;             // empty: libcurl's own choice from the environment
+  std::shared_ptr<TransferPool> pool;  // null: requests run on the caller's thread
   char error_buffer[CURL_ERROR_SIZE] = {};
 
   Impl() = default;
@@ -210,6 +213,9 @@ Status configure(HttpClient::Impl& impl) {
   set(CURLOPT_LOW_SPEED_LIMIT, impl.limits.low_speed_bytes);
   set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(impl.limits.low_speed_time.count()));
   set(CURLOPT_TIMEOUT_MS, static_cast<long>(impl.limits.total_timeout.count()));
+  // In a pool, a new transfer to a server being connected to waits to learn
+  // whether it can share that connection (HTTP/2) instead of opening its own.
+  if (impl.pool) set(CURLOPT_PIPEWAIT, 1L);
 #ifdef _WIN32
   // On Windows the system trust store is the certificate store of the OS.
   set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
@@ -272,7 +278,14 @@ Status HttpClient::stream(std::string_view url, ResponseReceiver& receiver, cons
     if (!appended) return Error("out of memory").context(std::string(contexts.request));
     curl_easy_setopt(impl_->curl, CURLOPT_HTTPHEADER, request_headers.get());
   }
-  const CURLcode code = curl_easy_perform(impl_->curl);
+  CURLcode code = CURLE_OK;
+  if (impl_->pool) {
+    const auto outcome = detail::run_in_pool(*impl_->pool, impl_->curl, impl_->cancelled);
+    code = outcome.code;
+    transfer.cancel_seen = transfer.cancel_seen || outcome.cancelled;
+  } else {
+    code = curl_easy_perform(impl_->curl);
+  }
   if (request_headers) curl_easy_setopt(impl_->curl, CURLOPT_HTTPHEADER, impl_->headers);
   curl_easy_setopt(impl_->curl, CURLOPT_HEADERDATA, nullptr);
   curl_easy_setopt(impl_->curl, CURLOPT_WRITEDATA, nullptr);
@@ -297,7 +310,7 @@ Result<HttpResponse> HttpClient::get(std::string_view url, std::uint64_t max_bod
 std::string default_user_agent() { return fmt::format("{}/{}", log::app_target, launcher_version()); }
 
 Result<HttpClient> build_http_client(const HttpClientOptions& options) {
-  init_curl_once();
+  detail::init_curl_once();
   auto impl = std::make_unique<HttpClient::Impl>();
   impl->user_agent = options.user_agent;
   impl->limits = options.limits;
@@ -307,6 +320,7 @@ Result<HttpClient> build_http_client(const HttpClientOptions& options) {
     }
   }
   impl->cancelled = options.cancelled;
+  impl->pool = options.pool;
   if (!options.extra_ca_file.empty()) {
     auto loaded = ExtraCertificates::load(options.extra_ca_file);
     if (!loaded.ok()) return std::move(loaded).error().context("build http client");

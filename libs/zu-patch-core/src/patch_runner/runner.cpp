@@ -3,11 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "delivery_rules.h"
+#include "fetch_ahead.h"
 #include "grf_batch.h"
 #include "grf_stage.h"
 #include "space_check.h"
@@ -54,17 +56,16 @@ Result<std::filesystem::path> work_path(const std::filesystem::path& work, std::
 
 class Runner {
  public:
-  Runner(const PatchContext& context, ProgressSink& sink, HttpClient& client)
-      : context_(context), sink_(sink), client_(client) {}
+  Runner(const PatchContext& context, ProgressSink& sink, HttpClient& client, std::size_t max_transfers)
+      : context_(context), sink_(sink), client_(client), max_transfers_(max_transfers) {}
 
   Status run();
 
  private:
   Status deliver(const Manifest& manifest, const std::vector<PendingFile>& pending);
-  Status deliver_bundle(const Manifest& manifest, const std::string& name, std::uint64_t index, std::uint64_t count);
-  Status deliver_raw(const Manifest& manifest, const PendingFile& file, std::uint64_t index, std::uint64_t count);
-  Status download(std::string_view url, const std::filesystem::path& local,
-                  std::optional<std::uint64_t> expected_size = std::nullopt);
+  Status deliver_bundle(const std::string& name, const std::filesystem::path& local,
+                        const std::function<bool()>& keep_going);
+  Status deliver_raw(const PendingFile& file, const std::filesystem::path& local);
   Status deliver_all(const Manifest& manifest, const std::vector<PendingFile>& pending);
   Status apply(std::string_view path, ItemTarget target, const std::optional<std::string>& grf_name, ByteView content);
   Status apply_entry(const BundleEntry& entry);
@@ -72,6 +73,7 @@ class Runner {
   const PatchContext& context_;
   ProgressSink& sink_;
   HttpClient& client_;
+  std::size_t max_transfers_;
   // Every GRF entry of the run, for one rewrite per archive at the end.
   std::optional<GrfStage> stage_;
   std::filesystem::path work_;
@@ -149,40 +151,70 @@ Status Runner::deliver(const Manifest& manifest, const std::vector<PendingFile>&
   return require_settled(pending, settled_);
 }
 
+// One delivery of the plan: a bundle or a raw file, where it is downloaded
+// to, or why it cannot be.
+struct Delivery {
+  std::string label;
+  const PendingFile* raw = nullptr;  // null: a bundle
+  std::string url;
+  Result<std::filesystem::path> local = Error("");
+};
+
 Status Runner::deliver_all(const Manifest& manifest, const std::vector<PendingFile>& pending) {
-  std::vector<std::string> bundles;
+  std::vector<Delivery> plan;
   std::set<std::string> seen;
-  std::uint64_t raw_count = 0;
   for (const auto& file : pending) {
     if (file.delivery == DeliveryKind::bundle && file.bundle && seen.insert(*file.bundle).second) {
-      bundles.push_back(*file.bundle);
+      plan.push_back({*file.bundle, nullptr, join_url(manifest.base_url, *file.bundle), Error("")});
     }
-    if (file.delivery == DeliveryKind::raw) ++raw_count;
   }
-  const std::uint64_t count = std::max<std::uint64_t>(bundles.size() + raw_count, 1);
-  std::uint64_t index = 0;
-  for (const auto& name : bundles) ZU_TRY(deliver_bundle(manifest, name, ++index, count));
   for (const auto& file : pending) {
-    if (file.delivery == DeliveryKind::raw) ZU_TRY(deliver_raw(manifest, file, ++index, count));
+    if (file.delivery == DeliveryKind::raw) plan.push_back({file.raw.value_or(""), &file, {}, Error("")});
+  }
+  // The downloads run ahead only up to the first delivery that cannot be
+  // made: everything before it is applied, as when one file followed another.
+  std::vector<FetchItem> fetch;
+  for (auto& d : plan) {
+    if (d.raw != nullptr && !d.raw->raw) {
+      d.local = Error("missing raw");
+      break;
+    }
+    if (d.raw != nullptr) d.url = join_url(manifest.base_url, *d.raw->raw);
+    d.local = work_path(work_, d.label);
+    if (!d.local.ok()) break;
+    fetch.push_back({d.url, *d.local, d.raw != nullptr ? std::optional(d.raw->size) : std::nullopt});
+  }
+
+  // The transfers also ask the player's cancel themselves: it stops them
+  // while this thread is busy applying a large delivery.
+  const auto make_client = [this](std::shared_ptr<TransferPool> pool, std::function<bool()> stopped) {
+    auto options = http_client_options(context_);
+    options.cancelled = [this, stopped = std::move(stopped)] { return stopped() || sink_.cancel_requested(); };
+    options.pool = std::move(pool);
+    return build_http_client(options);
+  };
+  FetchAhead fetcher(std::move(fetch), max_transfers_, make_client);
+  const auto report = [this](const FetchProgress& p) { return sink_.bytes(p.done, p.total); };
+  const auto keep_going = [&] { return report(fetcher.progress()); };
+  const std::uint64_t count = std::max<std::uint64_t>(plan.size(), 1);
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    const Delivery& d = plan[i];
+    sink_.stage(i + 1, count, d.label);
+    if (d.raw == nullptr) sink_.log(fmt::format("GET {}", d.url));
+    if (!d.local.ok()) return d.local.error();
+    // Later files keep downloading while this one is verified and applied.
+    ZU_TRY(fetcher.wait(i, report));
+    if (d.raw == nullptr) {
+      ZU_TRY(deliver_bundle(d.label, *d.local, keep_going));
+    } else {
+      ZU_TRY(deliver_raw(*d.raw, *d.local));
+    }
   }
   return ok();
 }
 
-Status Runner::download(std::string_view url, const std::filesystem::path& local,
-                        std::optional<std::uint64_t> expected_size) {
-  return download_file_resumable(
-      client_, url, local,
-      [this](std::uint64_t done, std::optional<std::uint64_t> total) { return sink_.bytes(done, total); },
-      expected_size);
-}
-
-Status Runner::deliver_bundle(const Manifest& manifest, const std::string& name, std::uint64_t index,
-                              std::uint64_t count) {
-  const std::string url = join_url(manifest.base_url, name);
-  sink_.stage(index, count, name);
-  sink_.log(fmt::format("GET {}", url));
-  ZU_TRY_ASSIGN(const auto local, work_path(work_, name));
-  ZU_TRY(download(url, local));
+Status Runner::deliver_bundle(const std::string& name, const std::filesystem::path& local,
+                              const std::function<bool()>& keep_going) {
   auto bytes = read_whole_file(local);
   if (!bytes.ok()) return std::move(bytes).error().context(fmt::format("read {}", platform::path_to_utf8(local)));
   // The table is held to the manifest before a byte of content is decoded,
@@ -193,8 +225,7 @@ Status Runner::deliver_bundle(const Manifest& manifest, const std::string& name,
     return vet_bundle_table(context_, published_, name, table, signature_checked);
   };
   options.cap_unsigned_blob = true;
-  const std::uint64_t size = bytes->size();
-  options.keep_going = [this, size] { return sink_.bytes(size, size); };
+  options.keep_going = keep_going;
   auto read = read_bundle(*bytes, options);
   if (!read.ok()) return read.error().cancelled() ? download_cancelled() : std::move(read).error();
   const Bundle bundle = std::move(read).value();
@@ -225,13 +256,7 @@ Status Runner::apply_entry(const BundleEntry& entry) {
   return ok();
 }
 
-Status Runner::deliver_raw(const Manifest& manifest, const PendingFile& file, std::uint64_t index,
-                           std::uint64_t count) {
-  if (!file.raw) return Error("missing raw");
-  const std::string url = join_url(manifest.base_url, *file.raw);
-  sink_.stage(index, count, *file.raw);
-  ZU_TRY_ASSIGN(const auto local, work_path(work_, *file.raw));
-  ZU_TRY(download(url, local, file.size));
+Status Runner::deliver_raw(const PendingFile& file, const std::filesystem::path& local) {
   ZU_TRY_ASSIGN(Bytes content, read_whole_file(local));
   // Downloaded content is never written unchecked, whatever verify_hashes says.
   ZU_TRY(verify_hash(content, file.hash));
@@ -284,11 +309,11 @@ Status apply_item(const PatchContext& context, std::string_view path, ItemTarget
   return ok();
 }
 
-Status run_update(const PatchContext& context, ProgressSink& sink) {
+Status run_update(const PatchContext& context, ProgressSink& sink, std::size_t max_transfers) {
   auto options = http_client_options(context);
   options.cancelled = [&sink] { return sink.cancel_requested(); };
   ZU_TRY_ASSIGN(auto client, build_http_client(options));
-  Runner runner(context, sink, client);
+  Runner runner(context, sink, client, max_transfers);
   return runner.run();
 }
 
