@@ -16,7 +16,6 @@
 #include <cinttypes>
 
 #include "client_bench.h"
-#include "machine.h"
 
 namespace {
 
@@ -92,13 +91,4 @@ int run(const Options& o) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  zu::bench::print_machine();
-  const auto options = parse_options(argc, argv);
-  try {
-    return run(options);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "check_loose_bench: %s\n", e.what());
-    return 2;
-  }
-}
+int main(int argc, char** argv) { return client_bench::bench_main("check_loose_bench", argc, argv, run); }

@@ -1,7 +1,7 @@
 // Shared pieces of the client check and update benchmarks: options with a
 // size scale, a scratch folder removed afterwards, a client published over
 // loopback HTTPS with a signed manifest, the context the engine runs with,
-// a synthetic GRF archive, and the verdict line.
+// a synthetic GRF archive, the verdict line, and main.
 #pragma once
 
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -21,6 +22,7 @@
 
 #include "bench_util.h"
 #include "grf_bench.h"
+#include "machine.h"
 #include "support/https_server.h"
 #include "support/test_manifest.h"
 #include "zu/build_config.h"
@@ -287,6 +289,19 @@ inline bool verdict(double ours, double peer, double target) {
   const bool pass = ratio <= target;
   std::printf("  ratio %.2f (target <= %.2f): %s\n", ratio, target, pass ? "PASS" : "MISS");
   return pass;
+}
+
+// A benchmark's main: the machine line, the options, then run; an exception
+// ends it with its message and exit status 2.
+inline int bench_main(const char* name, int argc, char** argv, int (*run)(const Options&)) {
+  zu::bench::print_machine();
+  const auto options = parse_options(argc, argv);
+  try {
+    return run(options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    return 2;
+  }
 }
 
 }  // namespace client_bench

@@ -9,7 +9,6 @@
 #include <cinttypes>
 
 #include "client_bench.h"
-#include "machine.h"
 
 namespace {
 
@@ -81,13 +80,4 @@ int run(const Options& o) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  zu::bench::print_machine();
-  const auto options = parse_options(argc, argv);
-  try {
-    return run(options);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "publish_bench: %s\n", e.what());
-    return 2;
-  }
-}
+int main(int argc, char** argv) { return client_bench::bench_main("publish_bench", argc, argv, run); }

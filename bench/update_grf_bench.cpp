@@ -258,13 +258,9 @@ int run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zu::bench::print_machine();
-  if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return run_child(argv[2], argv[3], argv[4]);
-  const auto options = parse_options(argc, argv);
-  try {
-    return run(options);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "update_grf_bench: %s\n", e.what());
-    return 2;
+  if (argc == 5 && std::strcmp(argv[1], "--child") == 0) {
+    zu::bench::print_machine();
+    return run_child(argv[2], argv[3], argv[4]);
   }
+  return client_bench::bench_main("update_grf_bench", argc, argv, run);
 }

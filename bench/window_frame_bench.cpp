@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/screens/launcher_view.h"
+#include "app/window_layout.h"
 #include "dev_shot/shot_request.h"
 #include "machine.h"
 #include "window/window_shell.h"
@@ -80,6 +81,7 @@ zu::ui::WindowOptions options() {
   o.title = "window_frame_bench";
   o.app_name = o.title;
   o.window_size = {1280, 720};
+  o.minimum_size = zu::app::min_window_size;
   return o;
 }
 

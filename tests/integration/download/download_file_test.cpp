@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "download/download_rules.h"
+#include "download/src/download_rules.h"
 #include "support/https_server.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"

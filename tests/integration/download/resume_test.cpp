@@ -7,8 +7,8 @@
 #include <chrono>
 #include <fstream>
 
-#include "download/download_rules.h"
-#include "download/partial_record.h"
+#include "download/src/download_rules.h"
+#include "download/src/partial_record.h"
 #include "support/https_server.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"

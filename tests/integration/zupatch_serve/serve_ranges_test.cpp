@@ -14,8 +14,8 @@
 #include <regex>
 #include <thread>
 
-#include "download/download_rules.h"
-#include "download/partial_record.h"
+#include "download/src/download_rules.h"
+#include "download/src/partial_record.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "zu/build_config.h"

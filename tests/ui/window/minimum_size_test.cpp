@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/screens/launcher_view.h"
+#include "app/window_layout.h"
 #include "in_display.h"
 #include "png_picture.h"
 #include "support/temp_dir.h"
@@ -46,6 +47,7 @@ Picture shoot(const std::string& file, const ShotSetup& setup, Vec2 size = small
   options.title = "minimum size";
   options.app_name = options.title;
   options.window_size = {static_cast<std::uint32_t>(size.x), static_cast<std::uint32_t>(size.y)};
+  options.minimum_size = zu::app::min_window_size;
   options.shot = zu::dev_shot::ShotRequest{path, setup.state};
   zu::app::Launch launch;
   launch.config = zu::shipped_build_config(home.path());

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "app/window_layout.h"
 #include "in_display.h"
 #include "window/window_shell.h"
 
@@ -32,6 +33,7 @@ zu::ui::WindowOptions options(std::optional<zu::ui::Vec2> position) {
   o.title = "Cobalt Reach ZU";
   o.app_name = o.title;
   o.window_size = {1280, 720};
+  o.minimum_size = zu::app::min_window_size;
   o.position = position;
   return o;
 }

@@ -1,6 +1,6 @@
 // What an update needs on disk before it starts, and the refusal when the
 // volume is short.
-#include "patch_runner/space_need.h"
+#include "runner/src/space_need.h"
 
 #include <gtest/gtest.h>
 

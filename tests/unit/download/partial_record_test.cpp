@@ -1,4 +1,4 @@
-#include "download/partial_record.h"
+#include "download/src/partial_record.h"
 
 #include <gtest/gtest.h>
 

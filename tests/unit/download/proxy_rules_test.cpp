@@ -1,4 +1,4 @@
-#include "download/proxy_rules.h"
+#include "download/src/proxy_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "grf/zlib_codec.h"
+#include "grf/src/zlib_codec.h"
 
 namespace zu::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <random>
 
-#include "grf/move_plan.h"
+#include "grf/src/move_plan.h"
 #include "grf_fixture.h"
 #include "support/temp_dir.h"
 #include "zu/grf.h"

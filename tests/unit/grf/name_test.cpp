@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "grf/unicode_case.h"
+#include "grf/src/unicode_case.h"
 #include "grf_fixture.h"
 #include "zu/grf.h"
 

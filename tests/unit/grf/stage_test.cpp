@@ -6,7 +6,7 @@
 #include <random>
 
 #include "grf_fixture.h"
-#include "patch_runner/grf_stage.h"
+#include "runner/src/grf_stage.h"
 #include "support/temp_dir.h"
 #include "zu/grf.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "grf/zlib_codec.h"
+#include "grf/src/zlib_codec.h"
 #include "grf_fixture.h"
 #include "support/temp_dir.h"
 #include "zu/grf.h"

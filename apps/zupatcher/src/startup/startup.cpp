@@ -1,5 +1,6 @@
 #include "startup/startup.h"
 
+#include "app/window_layout.h"
 #include "assets/embedded_assets.h"
 #include "window/picture.h"
 #include "window/window_shell.h"
@@ -19,6 +20,7 @@ ui::WindowOptions window_options(const Launch& launch) {
   options.position = ui::initial_position(launch.shot.has_value(), launch.settings.window_pos);
   options.window_size = launch.config.window_size;
   options.shot = launch.shot;
+  options.minimum_size = min_window_size;
   return options;
 }
 

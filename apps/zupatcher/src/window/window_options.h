@@ -12,7 +12,6 @@
 
 namespace zu::ui {
 
-inline constexpr Vec2 minimum_inner_size{860, 600};
 inline constexpr Vec2 screenshot_position{-10000, -10000};
 
 struct Picture {
@@ -27,6 +26,7 @@ struct WindowOptions {
   std::optional<Picture> icon;
   std::optional<Vec2> position;  // none: the platform places the window
   std::array<std::uint32_t, 2> window_size{};
+  Vec2 minimum_size;  // the smallest inner size, which the window opens at
   std::optional<dev_shot::ShotRequest> shot;
 };
 

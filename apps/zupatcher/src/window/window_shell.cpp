@@ -198,12 +198,12 @@ Status Shell::create_window() {
   glfwWindowHintString(GLFW_X11_CLASS_NAME, options_.app_name.c_str());
   glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options_.app_name.c_str());
 
-  window_.reset(glfwCreateWindow(static_cast<int>(minimum_inner_size.x), static_cast<int>(minimum_inner_size.y),
+  window_.reset(glfwCreateWindow(static_cast<int>(options_.minimum_size.x), static_cast<int>(options_.minimum_size.y),
                                  options_.title.c_str(), nullptr, nullptr));
   if (!window_) return Error(glfw_error_text("cannot create the window"));
   GLFWwindow* w = window_.get();
   glfwSetWindowUserPointer(w, this);
-  glfwSetWindowSizeLimits(w, static_cast<int>(minimum_inner_size.x), static_cast<int>(minimum_inner_size.y),
+  glfwSetWindowSizeLimits(w, static_cast<int>(options_.minimum_size.x), static_cast<int>(options_.minimum_size.y),
                           GLFW_DONT_CARE, GLFW_DONT_CARE);
   if (options_.position) {
     glfwSetWindowPos(w, static_cast<int>(std::lround(options_.position->x)),

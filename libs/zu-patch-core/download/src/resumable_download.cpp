@@ -1,0 +1,259 @@
+// Downloads that survive an interruption: the partial body stays in the work
+// folder with a side file naming its source and validator, and the next
+// attempt asks only for the rest.
+#include <fmt/format.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "download_rules.h"
+#include "partial_record.h"
+#include "zu/build_config.h"
+#include "zu/log.h"
+#include "zu/platform/file.h"
+
+namespace zu {
+namespace {
+
+constexpr std::string_view log_target = "zu_patch_core::download";
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+void remove_quietly(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+std::optional<std::string> read_small_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
+}
+
+// The partial body a new attempt may continue, or none (every unusable one
+// is deleted with its side file).
+struct Partial {
+  std::uint64_t size = 0;
+  std::string validator;
+};
+
+Partial usable_partial(std::string_view url, const std::filesystem::path& destination,
+                       std::optional<std::uint64_t> expected_size, std::uint64_t max_bytes) {
+  const auto temp = download_temp_path(destination);
+  const auto side = download_record_path(destination);
+  std::error_code ec;
+  const std::uint64_t size = std::filesystem::file_size(temp, ec);
+  const auto text = ec ? std::nullopt : read_small_file(side);
+  const auto record = text ? detail::parse_partial_record(*text) : std::nullopt;
+  // Another launcher version may have kept it under other rules, another URL
+  // names other content, and more bytes than the file can hold are wrong.
+  const bool usable = record && record->launcher_version == launcher_version() && record->url == url && size > 0 &&
+                      size <= max_bytes && (!expected_size || size <= *expected_size);
+  if (!usable) {
+    remove_quietly(temp);
+    remove_quietly(side);
+    return {};
+  }
+  return {size, record->validator};
+}
+
+// Writes one response into the partial file: from byte zero for a whole
+// body, after the kept bytes for the rest of one.
+class PartialWriter final : public ResponseReceiver {
+ public:
+  PartialWriter(std::string_view url, const std::filesystem::path& destination, const DownloadProgress& progress,
+                std::uint64_t max_bytes, std::optional<std::uint64_t> expected_size, std::uint64_t offset)
+      : url_(url),
+        destination_(destination),
+        temp_(download_temp_path(destination)),
+        side_(download_record_path(destination)),
+        progress_(progress),
+        max_bytes_(max_bytes),
+        expected_size_(expected_size),
+        offset_(offset) {}
+
+  void on_header(std::string_view name, std::string_view value) override {
+    if (equal_ignoring_case(name, "etag")) etag_ = value;
+    if (equal_ignoring_case(name, "last-modified")) last_modified_ = value;
+    if (equal_ignoring_case(name, "content-range")) content_range_ = value;
+  }
+
+  Status on_response(long status, std::optional<std::uint64_t> length) override {
+    if (status >= 400 && status <= 599) {
+      // 416: the kept bytes do not fit the file the server has now.
+      if (status == 416 && offset_ > 0) restart_ = true;
+      return own(Error(fmt::format("server answered HTTP {} for {}", status, url_)).context("http status"), restart_);
+    }
+    std::uint64_t start = 0;
+    if (status == 206) {
+      const auto range = detail::parse_content_range(content_range_);
+      if (offset_ == 0 || !detail::is_rest_of_file(range, offset_, length, expected_size_)) {
+        restart_ = offset_ > 0;
+        return own(Error(fmt::format("wrong Content-Range \"{}\" for the bytes from {}", content_range_, offset_))
+                       .context("http status"),
+                   true);
+      }
+      start = offset_;
+      total_ = range->complete;
+    } else {
+      total_ = length;  // the whole body: ranges ignored, or the file changed
+    }
+    if (total_ && *total_ > max_bytes_) return own(too_large(*total_), true);
+    if (destination_.has_parent_path()) {
+      std::error_code ec;
+      std::filesystem::create_directories(destination_.parent_path(), ec);
+      if (ec) return own(Error(ec.message()), false);
+    }
+    std::error_code ec;
+    file_ = platform::File::open(temp_, start > 0 ? platform::OpenMode::read_write : platform::OpenMode::write_truncate,
+                                 ec);
+    if (!ec && start > 0) ec = file_.truncate(start);
+    if (ec) return own(Error(ec.message()).context("crear temporal"), true);
+    position_ = start;
+    remember_source();
+    if (!progress_(position_, total_)) return download_cancelled();
+    return ok();
+  }
+
+  Status on_body(ByteView chunk) override {
+    // The piece that passes the limit is not written.
+    if (chunk.size() > max_bytes_ - position_) return own(too_large(position_ + chunk.size()), true);
+    if (auto ec = file_.write_all_at(position_, std::as_bytes(chunk))) {
+      return own(Error(ec.message()).context("escribir temporal"), true);
+    }
+    position_ += chunk.size();
+    if (!progress_(position_, total_)) return download_cancelled();
+    return ok();
+  }
+
+  // After a complete response: checks the length, then renames the body
+  // over the destination and forgets the partial's record.
+  Status finish() {
+    if (total_ && position_ != *total_) {
+      restart_ = offset_ > 0;
+      return own(Error(fmt::format("body ended at byte {} of {}", position_, *total_)).context("leer cuerpo"), true);
+    }
+    (void)file_.flush();  // a failed flush is not an error of the download
+    (void)file_.close();
+    if (auto ec = platform::replace_file(temp_, destination_)) {
+      return own(Error(ec.message()).context("atomic rename"), false);
+    }
+    remove_quietly(side_);
+    return ok();
+  }
+
+  // After a failed response: a transfer cut off or cancelled keeps its bytes
+  // for the next attempt when the server named a validator; bytes this
+  // writer found wrong, or that nothing could guard, are deleted.
+  void fail() {
+    (void)file_.close();
+    if (discard_ || (file_opened_ && !resumable_)) {
+      remove_quietly(temp_);
+      remove_quietly(side_);
+    }
+  }
+
+  // Whether the kept bytes proved wrong for this file and a request from
+  // byte zero should follow.
+  [[nodiscard]] bool must_restart() const { return restart_; }
+
+ private:
+  static Error too_large(std::uint64_t bytes) {
+    return Error(fmt::format("archivo demasiado grande ({} bytes)", bytes));
+  }
+
+  Error own(Error error, bool discard) {
+    discard_ = discard_ || discard;
+    return error;
+  }
+
+  // Writes the side file before any body byte, so even a killed process
+  // leaves a partial that the next run can check and continue.
+  void remember_source() {
+    file_opened_ = true;
+    const auto validator = detail::if_range_validator(etag_, last_modified_);
+    resumable_ = validator.has_value() && validator->find_first_of("\r\n") == std::string::npos;
+    if (!resumable_) {
+      remove_quietly(side_);
+      return;
+    }
+    std::ofstream out(side_, std::ios::binary | std::ios::trunc);
+    out << detail::format_partial_record({std::string(launcher_version()), std::string(url_), *validator});
+    if (!out.flush()) resumable_ = false;
+  }
+
+  std::string_view url_;
+  const std::filesystem::path& destination_;
+  std::filesystem::path temp_;
+  std::filesystem::path side_;
+  const DownloadProgress& progress_;
+  std::uint64_t max_bytes_;
+  std::optional<std::uint64_t> expected_size_;
+  std::uint64_t offset_;
+  std::string etag_, last_modified_, content_range_;
+  std::optional<std::uint64_t> total_;
+  std::uint64_t position_ = 0;
+  platform::File file_;
+  bool file_opened_ = false;
+  bool resumable_ = false;
+  bool discard_ = false;
+  bool restart_ = false;
+};
+
+}  // namespace
+
+std::filesystem::path download_record_path(const std::filesystem::path& destination) {
+  std::filesystem::path side = destination;
+  side.replace_extension("zupatcher_download_part");
+  return side;
+}
+
+namespace detail {
+
+Status resumable_attempt(HttpClient& client, std::string_view url, const std::filesystem::path& destination,
+                         const DownloadProgress& progress, std::uint64_t max_bytes,
+                         std::optional<std::uint64_t> expected_size) {
+  // A second pass only after the kept bytes proved wrong: at most one
+  // restart from zero per attempt.
+  for (int pass = 1;; ++pass) {
+    const Partial partial = usable_partial(url, destination, expected_size, max_bytes);
+    std::vector<std::string> headers;
+    if (partial.size > 0) {
+      headers.push_back(fmt::format("Range: bytes={}-", partial.size));
+      headers.push_back("If-Range: " + partial.validator);
+    }
+    PartialWriter writer(url, destination, progress, max_bytes, expected_size, partial.size);
+    auto streamed = client.stream(url, writer, {.request = "http request", .body = "leer cuerpo"}, headers);
+    if (streamed.ok()) streamed = writer.finish();
+    if (streamed.ok()) return ok();
+    writer.fail();
+    if (!writer.must_restart() || pass == 2) return streamed;
+    log::get(log_target)->warn("descarga reanudada descartada, desde cero: {}", streamed.error().render());
+  }
+}
+
+Status download_resumable_with(HttpClient& client, std::string_view url, const std::filesystem::path& destination,
+                               const DownloadProgress& progress, std::optional<std::uint64_t> expected_size,
+                               const DownloadRules& rules) {
+  ZU_TRY(require_https(url));
+  return with_retries(
+      rules, [&] { return resumable_attempt(client, url, destination, progress, rules.max_bytes, expected_size); });
+}
+
+}  // namespace detail
+
+Status download_file_resumable(HttpClient& client, std::string_view url, const std::filesystem::path& destination,
+                               const DownloadProgress& progress, std::optional<std::uint64_t> expected_size) {
+  return detail::download_resumable_with(client, url, destination, progress, expected_size, {});
+}
+
+}  // namespace zu

@@ -1,0 +1,68 @@
+// The whole-buffer half of the GRF zlib codec. Entries are compressed whole,
+// so a whole-buffer compressor fits, and libdeflate's level 6 is several times
+// faster than zlib's while writing an equally valid RFC 1950 stream. An entry
+// whose sizes the table gives is inflated whole by libdeflate too (two to
+// three times zlib's speed); tables, large entries and the exact error of a
+// damaged stream stay with zlib's streaming inflate.
+#include <libdeflate.h>
+
+#include <memory>
+
+#include "zlib_codec.h"
+
+namespace zu::grf_zlib {
+namespace {
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* c) const noexcept { libdeflate_free_compressor(c); }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
+
+struct DecompressorDeleter {
+  void operator()(libdeflate_decompressor* d) const noexcept { libdeflate_free_decompressor(d); }
+};
+using Decompressor = std::unique_ptr<libdeflate_decompressor, DecompressorDeleter>;
+
+Result<Compressor> make_compressor() {
+  Compressor compressor(libdeflate_alloc_compressor(level));
+  if (!compressor) return Error("out of memory").context("zlib compressor");
+  return compressor;
+}
+
+}  // namespace
+
+Result<Bytes> deflate(ByteView content) {
+  ZU_TRY_ASSIGN(const Compressor compressor, make_compressor());
+  Bytes out(libdeflate_zlib_compress_bound(compressor.get(), content.size()));
+  const std::size_t written =
+      libdeflate_zlib_compress(compressor.get(), content.data(), content.size(), out.data(), out.size());
+  if (written == 0) return Error("zlib stream larger than its bound");
+  out.resize(written);
+  return out;
+}
+
+Result<std::optional<Bytes>> deflate_if_shorter(ByteView content) {
+  // A zlib stream has at least six bytes of framing: nothing this short shrinks.
+  if (content.size() <= 6) return std::optional<Bytes>{};
+  ZU_TRY_ASSIGN(const Compressor compressor, make_compressor());
+  // With room for one byte less than the content the compressor gives up
+  // (returns 0) as soon as the stream cannot be shorter.
+  Bytes out(content.size() - 1);
+  const std::size_t written =
+      libdeflate_zlib_compress(compressor.get(), content.data(), content.size(), out.data(), out.size());
+  if (written == 0) return std::optional<Bytes>{};
+  out.resize(written);
+  return std::optional<Bytes>{std::move(out)};
+}
+
+bool inflate_exact(ByteView input, std::span<std::uint8_t> out) {
+  const Decompressor decompressor(libdeflate_alloc_decompressor());
+  if (!decompressor) return false;
+  std::size_t used_input = 0;  // asked for, so that bytes after the stream are allowed
+  std::size_t produced = 0;
+  const auto result = libdeflate_zlib_decompress_ex(decompressor.get(), input.data(), input.size(), out.data(),
+                                                    out.size(), &used_input, &produced);
+  return result == LIBDEFLATE_SUCCESS && produced == out.size();
+}
+
+}  // namespace zu::grf_zlib
