@@ -18,7 +18,9 @@ void write_recording_program(const fs::path& program, const fs::path& record) {
   if (program.has_parent_path()) fs::create_directories(program.parent_path());
   fs::copy_file(ZU_CHILD_RECORDER_BIN, program, fs::copy_options::overwrite_existing);
   const auto name = record.u8string();
-  write_file(program.string() + ".record", std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
+  fs::path beside = program;  // wide on Windows: any folder name is kept
+  beside += ".record";
+  write_file(beside, std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
 }
 
 std::optional<ChildRecord> wait_for_record(const fs::path& record, std::chrono::milliseconds timeout) {
