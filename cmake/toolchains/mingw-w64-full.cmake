@@ -1,4 +1,4 @@
-# The full Windows cross build (preset windows-full): the plain mingw-w64
+# The Windows cross build (preset windows-cross): the plain mingw-w64
 # toolchain plus the static libraries scripts/mingw-libs builds from Debian's
 # sources, one prefix per library under $ZU_MINGW_LIBS/current (default
 # /var/cache/zu-mingw). Libraries and headers come only from the mingw sysroot

@@ -18,16 +18,28 @@ void write_recording_program(const fs::path& program, const fs::path& record) {
   if (program.has_parent_path()) fs::create_directories(program.parent_path());
   fs::copy_file(ZU_CHILD_RECORDER_BIN, program, fs::copy_options::overwrite_existing);
   const auto name = record.u8string();
-  write_file(program.string() + ".record", std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
+  fs::path beside = program;  // wide on Windows: any folder name is kept
+  beside += ".record";
+  write_file(beside, std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
 }
 
 std::optional<ChildRecord> wait_for_record(const fs::path& record, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!fs::exists(record)) {
+  // The record can be seen a moment before it can be opened (the child's
+  // rename is still finishing): it is read again until then.
+  std::optional<std::string> read;
+  while (!read) {
+    if (fs::exists(record)) {
+      try {
+        read = read_file(record);
+      } catch (const std::runtime_error&) {
+      }
+    }
+    if (read) break;
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  const std::string text = read_file(record);
+  const std::string text = *read;
   std::vector<std::string> fields;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = text.find('\0', at);

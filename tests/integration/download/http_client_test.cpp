@@ -2,6 +2,7 @@
 
 #include "support/https_server.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 #include "zu/http.h"
 
 namespace zu {
@@ -168,6 +169,7 @@ TEST(HttpClient, FollowsAtMostTenRedirectsAndOnlyToHttps) {
 }
 
 TEST(HttpClient, TrustsOnlyTheSystemStoreAndTheConfiguredFileNeverTheEnvironment) {
+  ZU_SKIP_UNDER_WINE("without a CA file wine's Schannel accepts a certificate whose authority is in no store");
   test::HttpsServer server;
   server.serve("/doc", "x");
   const std::string ca = server.ca_file().string();

@@ -115,12 +115,12 @@ TEST(NetworkLimits, CtrlCStopsAnUpdateWaitingForTheManifest) {
   server.script("/manifest.json", {stalled_reply()});
   test::TempDir dir;
   std::filesystem::create_directory(dir / "game");
-  const std::string command = "timeout -k 20 --preserve-status -s INT 1 " + test::zupatch_command() +
+  const std::string command = test::zupatch_command() +
                               " update --game-dir game --server-id ctrl-c-test --manifest-url " +
                               server.url("/manifest.json") + " --pubkey " + to_hex(test::test_key()) + " --ca-file " +
                               test::shell_quote(server.ca_file().string());
   const auto start = Clock::now();
-  const auto run = test::run_in_shell(dir.path(), command);
+  const auto run = test::run_interrupted(dir.path(), command, 1s);
   EXPECT_EQ(run.status, 130) << run.out << run.err;
   EXPECT_THAT(run.err, ::testing::HasSubstr("descarga cancelada"));
   EXPECT_LT(Clock::now() - start, 10s);

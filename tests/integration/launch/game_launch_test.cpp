@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/child_recorder.h"
+#include "support/file_links.h"
 #include "support/temp_dir.h"
 #include "zu/hash.h"
 
@@ -149,7 +150,7 @@ TEST_F(LaunchGame, ReportsAMissingClient) {
 TEST_F(LaunchGame, RefusesAnExecutableReachedThroughALinkOutOfTheGameFolder) {
   fs::create_directories(dir_ / "elsewhere");
   test::write_recording_program(dir_ / "elsewhere" / "Client.exe", record());
-  fs::create_directory_symlink(dir_ / "elsewhere", config_.game_dir / "link");
+  ZU_MAKE_SYMLINK_OR_SKIP(dir_ / "elsewhere", config_.game_dir / "link");
   config_.client_exe = "link/Client.exe";
   const Status s = launch_game(config_);
   ASSERT_FALSE(s.ok());
@@ -172,6 +173,18 @@ TEST_F(LaunchGame, PassesTheArgumentsAsOneText) {
     config_.client_args = c.args;
     ASSERT_TRUE(launch_game(config_).ok());
     EXPECT_EQ(started_args(), c.received);
+  }
+}
+
+TEST_F(LaunchGame, StartsInAGameFolderWithSpacesAndLettersOutsideAsciiAndTheAnsiCodePage) {
+  for (const auto* name : {u8"Juego Cobalt ñandú", u8"Spiel 日本 \U0001D11E"}) {
+    config_.game_dir = dir_.path() / fs::path(name);
+    fs::create_directories(config_.game_dir);
+    fs::remove(record());
+    install_client();
+    const Status s = launch_game(config_);
+    ASSERT_TRUE(s.ok()) << s.error().render();
+    EXPECT_EQ(started_args(), Strings{"0iny4"});
   }
 }
 

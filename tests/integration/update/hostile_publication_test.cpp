@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "publication.h"
+#include "support/file_links.h"
 #include "zu/check.h"
 #include "zu/grf.h"
 #include "zu/hash.h"
@@ -240,7 +241,7 @@ TEST_F(HostileGameFolder, TheCheckRefusesARollbackToo) {
 // update write outside the game folder.
 TEST_F(HostileGameFolder, ALinkedFolderPointingOutsideIsRefused) {
   TempDir outside;
-  std::filesystem::create_directory_symlink(outside.path(), pub.game() / "linked");
+  ZU_MAKE_SYMLINK_OR_SKIP(outside.path(), pub.game() / "linked");
   pub.add({"linked/planted.txt", "planted", FileTarget::filesystem, std::nullopt, "bundles/linked.zpk"});
   pub.publish(8);
 

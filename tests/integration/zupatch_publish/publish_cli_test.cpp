@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "support/file_links.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -263,7 +264,7 @@ TEST_F(PublishCli, PublishServeUpdateThenARepublishDeliversOnlyWhatChanged) {
 TEST_F(PublishCli, ServeAnswersOnlyWithFilesInsideItsFolder) {
   write_file(dir_ / "site/ok.txt", "fine");
   write_file(dir_ / "secret.txt", "secret");
-  fs::create_directory_symlink(dir_.path(), dir_ / "site/up");
+  ZU_MAKE_SYMLINK_OR_SKIP(dir_.path(), dir_ / "site/up");
   start_server();
   ASSERT_FALSE(base_.empty());
   struct Case {

@@ -253,7 +253,8 @@ TEST_F(CaptureFixture, SavesEachPhaseAsAPngAndClosesAtReady) {
   int w = 0;
   int h = 0;
   int channels = 0;
-  unsigned char* px = stbi_load((folder / "02-patching.png").c_str(), &w, &h, &channels, 4);
+  // stb opens a narrow name: the temporary folder's name is plain ASCII.
+  unsigned char* px = stbi_load((folder / "02-patching.png").string().c_str(), &w, &h, &channels, 4);
   ASSERT_NE(px, nullptr);
   EXPECT_EQ(w, 2);
   EXPECT_EQ(h, 1);
@@ -283,9 +284,7 @@ TEST_F(CaptureFixture, AFailedEndIsReportedAndARefusedCloseIsNotForced) {
 }
 
 TEST_F(CaptureFixture, APictureThatCannotBeWrittenFailsTheRun) {
-  std::FILE* f = std::fopen((dir / "file").c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
+  test::write_file(dir / "file", "");
   auto run = make(dir / "file" / "shots");  // a folder under a plain file
   view = shows(PhaseKind::ready);
   settle(*run);

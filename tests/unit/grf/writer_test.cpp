@@ -1,10 +1,10 @@
 // Writing archives: the exact bytes of the layout, new entries, and what a
 // put keeps, drops and reports.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "grf/src/zlib_codec.h"
 #include "grf_fixture.h"
+#include "support/file_links.h"
 #include "support/temp_dir.h"
 #include "zu/grf.h"
 
@@ -296,20 +296,18 @@ TEST(GrfPut, InPlaceKeepsTheFileIdentity) {
   TempDir dir;
   const auto path = dir / "data.grf";
   ASSERT_TRUE(put_entry(path, "m", random_bytes(5000, 1), false).ok());
-  struct stat before {};
-  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  const auto before = file_identity(path);
+  ASSERT_TRUE(before);
   ASSERT_TRUE(put_entry(path, "a", random_bytes(3000, 2), false).ok());  // shifts "m" towards the end
   ASSERT_TRUE(put_entry(path, "a", bytes_of("small"), false).ok());      // and back
-  struct stat after {};
-  ASSERT_EQ(::stat(path.c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(file_identity(path), before);
   EXPECT_EQ(read_entry(path, "m").value(), random_bytes(5000, 1));
   EXPECT_FALSE(std::filesystem::exists(dir / "data.grf.tmp"));
 
   ASSERT_TRUE(put_entry(path, "b", bytes_of("b"), true).ok());
-  struct stat atomic {};
-  ASSERT_EQ(::stat(path.c_str(), &atomic), 0);
-  EXPECT_NE(atomic.st_ino, before.st_ino);  // the atomic mode renames a new file over it
+  const auto atomic = file_identity(path);
+  ASSERT_TRUE(atomic);
+  EXPECT_NE(atomic, before);  // the atomic mode renames a new file over it
   EXPECT_FALSE(std::filesystem::exists(dir / "data.grf.tmp"));
 }
 

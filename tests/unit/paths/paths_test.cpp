@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/file_links.h"
 #include "support/temp_dir.h"
 
 namespace zu {
@@ -84,26 +85,26 @@ TEST(ResolveInGameDir, CreatesParentsAndReturnsTheJoinedPath) {
 TEST(ResolveInGameDir, RefusesAPathThatEscapesThroughASymbolicLink) {
   test::TempDir game;
   test::TempDir outside;
-  std::filesystem::create_directory_symlink(outside.path(), game / "link");
+  ZU_MAKE_SYMLINK_OR_SKIP(outside.path(), game / "link");
   auto got = resolve_in_game_dir(game.path(), "link/sub/evil.txt");
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error().render(), "resolved path escapes game directory: link/sub/evil.txt");
   // A link that stays inside the game folder is fine.
   std::filesystem::create_directory(game / "inside");
-  std::filesystem::create_directory_symlink(game / "inside", game / "alias");
+  ZU_MAKE_SYMLINK_OR_SKIP(game / "inside", game / "alias");
   EXPECT_TRUE(resolve_in_game_dir(game.path(), "alias/ok.txt").ok());
 }
 
 TEST(ResolveInGameDir, RefusesALinkLeadingOutBeforeCreatingAnyFolder) {
   test::TempDir game;
   test::TempDir outside;
-  std::filesystem::create_directory_symlink(outside.path(), game / "link");
+  ZU_MAKE_SYMLINK_OR_SKIP(outside.path(), game / "link");
   auto got = resolve_in_game_dir(game.path(), "link/deep/er/evil.txt");
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error().render(), "resolved path escapes game directory: link/deep/er/evil.txt");
   EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
   // A dangling link cannot be shown to stay inside.
-  std::filesystem::create_directory_symlink(outside / "gone", game / "dangling");
+  ZU_MAKE_SYMLINK_OR_SKIP(outside / "gone", game / "dangling");
   EXPECT_FALSE(resolve_in_game_dir(game.path(), "dangling/x/y.txt").ok());
   EXPECT_FALSE(std::filesystem::exists(outside / "gone"));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/file_links.h"
 #include "support/temp_dir.h"
 #include "zu/self_update.h"
 
@@ -55,7 +56,7 @@ TEST(RemoveSelfUpdateLeftover, LeavesFoldersOfThatNameAlone) {
 TEST(RemoveSelfUpdateLeftover, DeletesALinkNotItsTarget) {
   test::TempDir dir;
   test::write_file(dir / "target", "kept");
-  fs::create_symlink(dir / "target", dir / "L.exe.old");
+  ZU_MAKE_SYMLINK_OR_SKIP(dir / "target", dir / "L.exe.old");
   remove_self_update_leftover(dir / "L.exe");
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "L.exe.old")));
   EXPECT_EQ(test::read_file(dir / "target"), "kept");

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "support/child_recorder.h"
 #include "support/https_server.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 #include "zu/hash.h"
+#include "zu/platform/process.h"
 
 namespace zu {
 namespace {
@@ -69,7 +74,40 @@ TEST_F(SelfUpdateTest, SwapsTheReleaseInAndKeepsTheRunningExecutableAside) {
   EXPECT_EQ(server.requests("/releases/Cobalt%20Launcher.exe") + server.requests("/releases/Cobalt Launcher.exe"), 1);
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Windows deletes no file of a running program, it only renames it: the
+// launcher's executable, started as a real process, is moved aside and
+// replaced while that process runs, and the next start removes it.
+TEST_F(SelfUpdateTest, ReplacesTheExecutableOfARunningProcess) {
+  const auto record = dir / "record";
+  const auto hold = dir / "hold";
+  test::write_recording_program(exe, record);
+  const test::ScopedEnv hold_env("ZU_CHILD_HOLD", hold.string());
+  ASSERT_FALSE(platform::start_process(exe, {}, dir.path()));
+  ASSERT_TRUE(test::wait_for_record(record).has_value()) << "the launcher did not start";
+  const std::string running = test::read_file(exe);
+
+  std::error_code refused;
+  fs::remove(exe, refused);
+  if (!test::under_wine()) {
+    EXPECT_TRUE(refused) << "a running executable was deleted";
+  }
+  if (!refused) test::write_file(exe, running);  // wine let it go: the swap below still renames
+
+  const auto result = run(release());
+  ASSERT_TRUE(result.ok()) << result.error().render();
+  EXPECT_EQ(test::read_file(exe), release_bytes);
+  EXPECT_EQ(test::read_file(old), running);
+
+  test::write_file(hold, "");  // the old launcher ends
+  for (int i = 0; i < 500 && fs::exists(old); ++i) {
+    remove_self_update_leftover(exe);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_EQ(test::read_file(exe), release_bytes);
+}
+#else
 TEST_F(SelfUpdateTest, TheNewExecutableKeepsTheRunningOnesPermissions) {
   fs::permissions(exe, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   ASSERT_TRUE(run(release()).ok());

@@ -4,6 +4,7 @@
 
 #include "support/https_server.h"
 #include "support/tcp_listener.h"
+#include "support/wine.h"
 
 namespace zu::app {
 namespace {
@@ -70,6 +71,9 @@ TEST(HttpsStatusFetch, AnUnusableServerOrClientFallsBackToTcp) {
       {"no client", {.extra_ca_file = "/nonexistent/ca.pem"}, server.url("/up"), "", StatusCode::disabled},
   };
   for (const auto& c : cases) {
+    // Without a CA file wine's Schannel accepts a certificate whose authority
+    // is in no store: the handshake does not fail there.
+    if (c.name == "untrusted" && test::under_wine()) continue;
     StatusSlot slot(StatusCode::checking);
     run_probe_cycle({.host = c.host, .port = refused, .url = c.url}, https_status_fetch(c.options), slot);
     EXPECT_EQ(slot.get().code, c.want) << c.name;
