@@ -15,7 +15,7 @@ class StatusTextsTest : public test::StateFixture {};
 void set_patching(AppState& s) {
   s.planned_bytes = 39845888;
   s.start_update(false);
-  s.apply(StageEvent{3, 7, s.config.default_grf}, Clock::time_point{});
+  s.apply(StageEvent{3, 7, s.config.engine.default_grf}, Clock::time_point{});
   s.apply(BytesEvent{409600, 1048576}, Clock::time_point{});
   s.earlier_done = 12582912;
   s.speed = 2202009.6;
@@ -55,7 +55,7 @@ TEST_F(StatusTextsTest, StatusTextsAndProgressFollowThePhase) {
   EXPECT_EQ(status_tone(state.phase), StatusTone::working);
   StatusTexts texts = status_texts(state);
   EXPECT_EQ(texts.title, "Actualizando el cliente");
-  EXPECT_EQ(texts.detail, state.config.default_grf + " · 3 de 7\n12,4 / 38,0 MB · 2,1 MB/s · 12 s");
+  EXPECT_EQ(texts.detail, state.config.engine.default_grf + " · 3 de 7\n12,4 / 38,0 MB · 2,1 MB/s · 12 s");
   ProgressRow row = progress_row(state);
   EXPECT_NEAR(row.fraction, (2 + 409600.0 / 1048576) / 7, 1e-9);
   EXPECT_EQ(row.text, "34%");

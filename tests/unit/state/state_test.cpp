@@ -1,30 +1,21 @@
+#include "zu/state.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "support/temp_dir.h"
-#include "zu/state.h"
 
 namespace zu {
 namespace {
 
 using namespace std::chrono;
 
-TEST(StatePaths, FollowLocalAppDataOrTheWorkingFolder) {
-  {
-    test::ScopedEnv env("LOCALAPPDATA", "/home/p/AppData/Local");
-    EXPECT_EQ(state_path("cobalt-reach-zu"),
-              std::filesystem::path("/home/p/AppData/Local/cobalt-reach-zu/zupatcher/state.json"));
-  }
-  {
-    test::ScopedEnv env("LOCALAPPDATA", std::nullopt);
-    EXPECT_EQ(state_path("srv"), std::filesystem::path("./srv/zupatcher/state.json"));
-  }
-  {
-    test::ScopedEnv env("LOCALAPPDATA", "/tmp/\xff\xfe");  // not valid Unicode
-    EXPECT_EQ(state_path("srv"), std::filesystem::path("./srv/zupatcher/state.json"));
-  }
-  test::ScopedEnv tmp("TMPDIR", "/var/tmp");
-  EXPECT_EQ(work_dir("srv"), std::filesystem::path("/var/tmp/zupatcher/srv"));
+TEST(StatePaths, ArePlacedUnderTheBasesGiven) {
+  const auto data = data_dir("/home/p/AppData/Local", "cobalt-reach-zu");
+  EXPECT_EQ(data, std::filesystem::path("/home/p/AppData/Local/cobalt-reach-zu/zupatcher"));
+  EXPECT_EQ(state_path(data), std::filesystem::path("/home/p/AppData/Local/cobalt-reach-zu/zupatcher/state.json"));
+  EXPECT_EQ(state_path(data_dir(".", "srv")), std::filesystem::path("./srv/zupatcher/state.json"));
+  EXPECT_EQ(work_dir("/var/tmp", "srv"), std::filesystem::path("/var/tmp/zupatcher/srv"));
 }
 
 TEST(LoadState, MissingFileGivesTheDefaultRecordAndCreatesNothing) {
@@ -47,11 +38,10 @@ TEST(LoadState, ReadsValidRecords) {
   const Case cases[] = {
       {R"({"last_client_version": 3})", 3, 0, std::nullopt},
       {R"({"last_client_version": 4294967295, "file_hashes": {}, "updated_at": null})", 4294967295u, 0, std::nullopt},
-      {R"({"x": [1, {"y": 2}], "last_client_version": 7, "file_hashes": {"a\\b": "h1", "c": "h2"}, "z": null})", 7,
-       2, std::nullopt},
+      {R"({"x": [1, {"y": 2}], "last_client_version": 7, "file_hashes": {"a\\b": "h1", "c": "h2"}, "z": null})", 7, 2,
+       std::nullopt},
       {R"({"last_client_version": 1, "updated_at": "2026-03-01T10:00:00+02:00"})", 1, 0, "2026-03-01T08:00:00Z"},
-      {R"({"last_client_version": 1, "updated_at": "2026-03-01t23:30:00.5-01:00"})", 1, 0,
-       "2026-03-02T00:30:00.500Z"},
+      {R"({"last_client_version": 1, "updated_at": "2026-03-01t23:30:00.5-01:00"})", 1, 0, "2026-03-02T00:30:00.500Z"},
       {R"([5])", 5, 0, std::nullopt},
       {R"([5, {"k": "v"}, "2026-01-01T00:00:00.000001Z"])", 5, 1, "2026-01-01T00:00:00.000001Z"},
       {" \r\n\t{\"last_client_version\": 2}\n\n", 2, 0, std::nullopt},
@@ -139,8 +129,9 @@ TEST(SerializeState, WritesTheSevenLineLayout) {
             "  \"updated_at\": \"2026-12-13T08:54:15Z\"\n"
             "}");
   state.file_hashes.clear();
-  EXPECT_EQ(serialize_state(state, UtcTime{t.seconds, 120'000'000}),
-            "{\n  \"last_client_version\": 7,\n  \"file_hashes\": {},\n  \"updated_at\": \"2026-12-13T08:54:15.120Z\"\n}");
+  EXPECT_EQ(
+      serialize_state(state, UtcTime{t.seconds, 120'000'000}),
+      "{\n  \"last_client_version\": 7,\n  \"file_hashes\": {},\n  \"updated_at\": \"2026-12-13T08:54:15.120Z\"\n}");
 }
 
 TEST(Rfc3339, FormatsFractionsWithThreeSixOrNineDigits) {
@@ -152,7 +143,8 @@ TEST(Rfc3339, FormatsFractionsWithThreeSixOrNineDigits) {
 }
 
 TEST(Rfc3339, CoversEveryFourDigitYear) {
-  for (const std::string_view text : {"0000-01-01T00:00:00Z", "9999-12-31T23:59:59.999999999Z", "4052-03-01T08:00:00Z"}) {
+  for (const std::string_view text :
+       {"0000-01-01T00:00:00Z", "9999-12-31T23:59:59.999999999Z", "4052-03-01T08:00:00Z"}) {
     auto parsed = parse_rfc3339(text);
     ASSERT_TRUE(parsed.ok()) << text;
     EXPECT_EQ(format_rfc3339_utc(*parsed), text);

@@ -16,7 +16,7 @@ void apply_screenshot_screen(app::AppState& s, std::string_view name) {
     s.phase = Phase::working(false);
     s.item_index = 3;
     s.item_count = 7;
-    s.item_label = s.config.default_grf;
+    s.item_label = s.config.engine.default_grf;
     s.item_size = 1048576;
     s.item_done = 409600;
     s.earlier_done = 12582912;

@@ -30,8 +30,9 @@ Status run(const AppFactory& factory) {
   if (executable) remove_self_update_leftover(*executable);
 
   Launch launch;
-  launch.config = shipped_build_config(game_dir_of(executable));
-  launch.settings = load_settings(launch.config.server_id);
+  launch.config =
+      shipped_launcher_config(game_dir_of(executable), platform::local_app_data_base(), platform::temp_directory());
+  launch.settings = load_settings(launch.config.data_dir);
   launch.shot = dev_shot::read_shot_request();
 
   const ui::WindowOptions options = window_options(launch);

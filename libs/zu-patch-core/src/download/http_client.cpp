@@ -10,6 +10,7 @@
 
 #include "download/extra_ca.h"
 #include "download/proxy_rules.h"
+#include "zu/build_config.h"
 #include "zu/download.h"
 #include "zu/http.h"
 #include "zu/log.h"
@@ -321,9 +322,9 @@ Result<HttpClient> build_http_client(const HttpClientOptions& options) {
   return HttpClient(std::move(impl));
 }
 
-HttpClientOptions http_client_options(const BuildConfig& config) {
+HttpClientOptions http_client_options(std::string_view extra_ca_file) {
   HttpClientOptions options;
-  options.extra_ca_file = config.extra_ca_file;
+  options.extra_ca_file = std::string(extra_ca_file);
   return options;
 }
 

@@ -54,8 +54,8 @@ Result<std::filesystem::path> work_path(const std::filesystem::path& work, std::
 
 class Runner {
  public:
-  Runner(const PatchContext& context, ProgressSink& sink, HttpClient& client)
-      : context_(context), sink_(sink), client_(client) {}
+  Runner(const UpdateInputs& inputs, ProgressSink& sink, HttpClient& client)
+      : inputs_(inputs), sink_(sink), client_(client) {}
 
   Status run();
 
@@ -69,12 +69,11 @@ class Runner {
   Status apply(std::string_view path, ItemTarget target, const std::optional<std::string>& grf_name, ByteView content);
   Status apply_entry(const BundleEntry& entry);
 
-  const PatchContext& context_;
+  const UpdateInputs& inputs_;
   ProgressSink& sink_;
   HttpClient& client_;
   // Every GRF entry of the run, for one rewrite per archive at the end.
   std::optional<GrfStage> stage_;
-  std::filesystem::path work_;
   PublicKey key_{};
   PublishedFiles published_;
   // State keys of the files delivered with the manifest's digest.
@@ -82,14 +81,14 @@ class Runner {
 };
 
 Status Runner::run() {
-  ZU_TRY_ASSIGN(const InstanceLock lock, acquire_instance_lock(context_.game_dir));
+  ZU_TRY_ASSIGN(const InstanceLock lock, acquire_instance_lock(inputs_.game_dir));
   sink_.log("Descargando manifiesto...");
-  ZU_TRY_ASSIGN(const Manifest manifest, fetch_manifest(client_, context_));
+  ZU_TRY_ASSIGN(const Manifest manifest, fetch_manifest(client_, inputs_.manifest_urls, inputs_.public_key_hex));
   sink_.log(fmt::format("Manifiesto v{} ({} archivos)", manifest.client_version, manifest.files.size()));
-  const auto state_file = state_path(context_.server_id);
+  const auto& state_file = inputs_.state_file;
   ZU_TRY_ASSIGN(LocalState state, load_state(state_file));
   ZU_TRY(refuse_rollback(manifest.client_version, state.last_client_version));
-  const auto pending = plan_updates(context_, manifest.files, state);
+  const auto pending = plan_updates(inputs_, manifest.files, state);
 
   if (pending.empty()) {
     // Every file is as the manifest has it (verified, or recorded so). A run
@@ -125,16 +124,16 @@ Status Runner::run() {
 }
 
 Status Runner::deliver(const Manifest& manifest, const std::vector<PendingFile>& pending) {
-  ZU_TRY_ASSIGN(key_, parse_public_key(context_.public_key_hex));
-  work_ = work_dir(context_.server_id);
+  ZU_TRY_ASSIGN(key_, parse_public_key(inputs_.public_key_hex));
+  const auto& work = inputs_.work_dir;
   std::error_code ec;
-  std::filesystem::create_directories(work_, ec);
+  std::filesystem::create_directories(work, ec);
   if (ec) return Error(ec.message());
   published_ = index_published(manifest);
   // Nothing is downloaded when the volumes cannot take the update.
-  ZU_TRY(check_disk_space(context_, manifest, pending, work_));
+  ZU_TRY(check_disk_space(inputs_.game_dir, inputs_.default_grf, manifest, pending, work));
 
-  stage_.emplace(context_, work_ / "grf_stage.zupatch_tmp");
+  stage_.emplace(inputs_.grf_writes(), work / "grf_stage.zupatch_tmp");
   // Whatever stopped the deliveries, the archives receive what came before
   // it, each in one rewrite: the same end state as applying bundle by bundle.
   Status delivered = deliver_all(manifest, pending);
@@ -181,7 +180,7 @@ Status Runner::deliver_bundle(const Manifest& manifest, const std::string& name,
   const std::string url = join_url(manifest.base_url, name);
   sink_.stage(index, count, name);
   sink_.log(fmt::format("GET {}", url));
-  ZU_TRY_ASSIGN(const auto local, work_path(work_, name));
+  ZU_TRY_ASSIGN(const auto local, work_path(inputs_.work_dir, name));
   ZU_TRY(download(url, local));
   auto bytes = read_whole_file(local);
   if (!bytes.ok()) return std::move(bytes).error().context(fmt::format("read {}", platform::path_to_utf8(local)));
@@ -190,7 +189,7 @@ Status Runner::deliver_bundle(const Manifest& manifest, const std::string& name,
   BundleReadOptions options;
   options.key = key_;
   options.vet_table = [&](std::span<const BundleTableEntry> table, bool signature_checked) {
-    return vet_bundle_table(context_, published_, name, table, signature_checked);
+    return vet_bundle_table(inputs_.game_dir, inputs_.default_grf, published_, name, table, signature_checked);
   };
   options.cap_unsigned_blob = true;
   const std::uint64_t size = bytes->size();
@@ -230,7 +229,7 @@ Status Runner::deliver_raw(const Manifest& manifest, const PendingFile& file, st
   if (!file.raw) return Error("missing raw");
   const std::string url = join_url(manifest.base_url, *file.raw);
   sink_.stage(index, count, *file.raw);
-  ZU_TRY_ASSIGN(const auto local, work_path(work_, *file.raw));
+  ZU_TRY_ASSIGN(const auto local, work_path(inputs_.work_dir, *file.raw));
   ZU_TRY(download(url, local, file.size));
   ZU_TRY_ASSIGN(Bytes content, read_whole_file(local));
   // Downloaded content is never written unchecked, whatever verify_hashes says.
@@ -245,8 +244,8 @@ Status Runner::deliver_raw(const Manifest& manifest, const PendingFile& file, st
 // archive holds a loose file, so the order between the two kinds is free).
 Status Runner::apply(std::string_view path, ItemTarget target, const std::optional<std::string>& grf_name,
                      ByteView content) {
-  if (target == ItemTarget::loose_file) return apply_item(context_, path, target, grf_name, content);
-  ZU_TRY_ASSIGN(const auto archive, grf_archive_path(context_, grf_name));
+  if (target == ItemTarget::loose_file) return apply_item(inputs_, path, target, grf_name, content);
+  ZU_TRY_ASSIGN(const auto archive, grf_archive_path(inputs_.game_dir, inputs_.default_grf, grf_name));
   return stage_->add(archive, grf_entry_name(path), content);
 }
 
@@ -258,15 +257,15 @@ std::filesystem::path loose_temp_path(const std::filesystem::path& file) {
   return temp;
 }
 
-Status apply_item(const PatchContext& context, std::string_view path, ItemTarget target,
+Status apply_item(const UpdateInputs& inputs, std::string_view path, ItemTarget target,
                   const std::optional<std::string>& grf_name, ByteView content) {
   if (target == ItemTarget::grf_entry) {
-    GrfBatch batch(context);
-    ZU_TRY_ASSIGN(const auto archive, grf_archive_path(context, grf_name));
+    GrfBatch batch(inputs.grf_writes());
+    ZU_TRY_ASSIGN(const auto archive, grf_archive_path(inputs.game_dir, inputs.default_grf, grf_name));
     ZU_TRY(batch.add(archive, grf_entry_name(path), content));
     return batch.flush();
   }
-  ZU_TRY_ASSIGN(const auto file, resolve_in_game_dir(context.game_dir, path));
+  ZU_TRY_ASSIGN(const auto file, resolve_in_game_dir(inputs.game_dir, path));
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) return Error(ec.message());
@@ -284,11 +283,11 @@ Status apply_item(const PatchContext& context, std::string_view path, ItemTarget
   return ok();
 }
 
-Status run_update(const PatchContext& context, ProgressSink& sink) {
-  auto options = http_client_options(context);
+Status run_update(const UpdateInputs& inputs, ProgressSink& sink) {
+  auto options = http_client_options(inputs.extra_ca_file);
   options.cancelled = [&sink] { return sink.cancel_requested(); };
   ZU_TRY_ASSIGN(auto client, build_http_client(options));
-  Runner runner(context, sink, client);
+  Runner runner(inputs, sink, client);
   return runner.run();
 }
 
