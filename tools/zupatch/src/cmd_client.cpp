@@ -1,14 +1,14 @@
 // zupatch check / update [--repair]: the launcher's check and update run on a
 // game folder without the window, for admins, CI jobs and Linux players.
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include "cli.h"
 #include "terminal_progress.h"
 #include "zu/build_config.h"
 #include "zu/check.h"
-#include "zu/platform/env.h"
 #include "zu/platform/interrupt.h"
+#include "zu/platform/terminal.h"
+#include "zu/platform/user_folders.h"
 #include "zu/platform/utf8_path.h"
 #include "zu/runner.h"
 #include "zu/state.h"
@@ -87,7 +87,7 @@ void add_client_commands(CLI::App& app) {
   update_cmd->add_flag("--repair", update_opts->repair, "Ignore the recorded hashes and check every file");
   update_cmd->callback([update_opts] {
     const auto& interrupted = zu::platform::install_interrupt_handler();
-    TerminalProgress progress(stdout, ::isatty(STDOUT_FILENO) != 0, interrupted);
+    TerminalProgress progress(stdout, zu::platform::standard_output_is_terminal(), interrupted);
     const auto status = zu::run_update(inputs_of(*update_opts, update_opts->repair), progress);
     if (!status.ok() && status.error().cancelled()) {
       fmt::print(stderr, "error: {}\n", status.error().render());

@@ -2,8 +2,8 @@
 
 #include "app/self_update_worker.h"
 #include "fault/task_runner.h"
-#include "zu/platform/env.h"
 #include "zu/platform/process.h"
+#include "zu/platform/process_info.h"
 #include "zu/runner.h"
 
 namespace zu::app {

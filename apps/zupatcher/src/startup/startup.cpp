@@ -4,8 +4,10 @@
 #include "window/picture.h"
 #include "window/window_shell.h"
 #include "zu/log.h"
-#include "zu/platform/env.h"
+#include "zu/platform/environment_variables.h"
 #include "zu/platform/error_box.h"
+#include "zu/platform/process_info.h"
+#include "zu/platform/user_folders.h"
 #include "zu/self_update.h"
 
 namespace zu::app {
@@ -25,7 +27,7 @@ ui::WindowOptions window_options(const Launch& launch) {
 }  // namespace
 
 Status run(const AppFactory& factory) {
-  log::init();
+  log::init(log::Stream::out, {platform::environment_text("SPDLOG_LEVEL"), platform::environment_flag("NO_COLOR")});
   const auto executable = platform::own_executable_path();
   if (executable) remove_self_update_leftover(*executable);
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <thread>
 #include <span>
+#include <thread>
 
 #include "zu/file_io.h"
-#include "zu/platform/env.h"
+#include "zu/platform/process_info.h"
 
 namespace zu {
 namespace {
