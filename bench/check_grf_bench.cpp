@@ -31,8 +31,8 @@ int run(const Options& o) {
 
   zu::Manifest manifest = base_manifest(server);
   manifest.files = build_archive(archive, count, scaled(full_bytes, o.scale), "data.grf", o.compressed);
-  const auto context = context_for(game, publish_manifest(server, manifest), server.ca_file().string());
-  record_state(context, manifest);
+  const auto inputs = inputs_for(game, publish_manifest(server, manifest), server.ca_file().string());
+  record_state(inputs, manifest);
   const auto& changed = manifest.files[count / 2];
   {
     const auto index = must(zu::open_archive(archive), "open archive");
@@ -43,7 +43,7 @@ int run(const Options& o) {
 
   const std::vector<std::string> peer = {"b3sum", "--num-threads", "1", archive.string()};
   const auto check = [&] {
-    const auto outcome = must(zu::check_client(context), "check_client");
+    const auto outcome = must(zu::check_client(inputs), "check_client");
     if (outcome.pending_count != 1 || outcome.pending.front().path != changed.path) {
       throw Failure("the check did not find exactly the changed entry (" + std::to_string(outcome.pending_count) +
                     " pending)");
@@ -59,8 +59,8 @@ int run(const Options& o) {
     theirs = std::min(theirs, run_checked(peer).seconds);
     ours = std::min(ours, zu::bench::seconds_of(check));
   }
-  const auto state = must(zu::load_state(zu::state_path(context.server_id)), "load state");
-  const double plan = zu::bench::seconds_of([&] { (void)zu::plan_updates(context, manifest.files, state); });
+  const auto state = must(zu::load_state(inputs.state_file), "load state");
+  const double plan = zu::bench::seconds_of([&] { (void)zu::plan_updates(inputs, manifest.files, state); });
 
   const auto size = std::filesystem::file_size(archive);
   std::printf("client check, GRF items: %" PRIu64 " %s entries in one %.1f MiB archive, verify_hashes on, best of %d\n",

@@ -50,15 +50,15 @@ int run(const Options& o) {
   manifest.files = write_loose_client(game, count, scaled(full_bytes, o.scale));
   std::uint64_t total = 0;
   for (const auto& f : manifest.files) total += f.size;
-  const auto context = context_for(game, publish_manifest(server, manifest), server.ca_file().string());
-  record_state(context, manifest);
+  const auto inputs = inputs_for(game, publish_manifest(server, manifest), server.ca_file().string());
+  record_state(inputs, manifest);
   const auto& changed = manifest.files[count / 2];
   flip_byte(game / changed.path, changed.size / 2);
 
   std::vector<std::string> peer = {"b3sum", "--num-threads", "1"};
   for (const auto& f : manifest.files) peer.push_back(f.path);
   const auto check = [&] {
-    const auto outcome = must(zu::check_client(context), "check_client");
+    const auto outcome = must(zu::check_client(inputs), "check_client");
     if (outcome.pending_count != 1 || outcome.pending.front().path != changed.path) {
       throw Failure("the check did not find exactly the changed file (" + std::to_string(outcome.pending_count) +
                     " pending)");
@@ -77,8 +77,8 @@ int run(const Options& o) {
     floor = std::min(floor, zu::bench::seconds_of([&] { read_and_hash(game, manifest.files); }));
   }
   // How much of the check is the plan (metadata, opening and hashing files).
-  const auto state = must(zu::load_state(zu::state_path(context.server_id)), "load state");
-  const double plan = zu::bench::seconds_of([&] { (void)zu::plan_updates(context, manifest.files, state); });
+  const auto state = must(zu::load_state(inputs.state_file), "load state");
+  const double plan = zu::bench::seconds_of([&] { (void)zu::plan_updates(inputs, manifest.files, state); });
 
   std::printf("client check, loose files: %" PRIu64 " files, %.1f MiB, verify_hashes on, best of %d\n", count,
               mib(total), o.runs);

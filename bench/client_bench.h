@@ -1,6 +1,6 @@
 // Shared pieces of the client check and update benchmarks: options with a
 // size scale, a scratch folder removed afterwards, a client published over
-// loopback HTTPS with a signed manifest, the context the engine runs with,
+// loopback HTTPS with a signed manifest, the inputs the engine runs with,
 // a synthetic GRF archive, the verdict line, and main.
 #pragma once
 
@@ -30,6 +30,7 @@
 #include "zu/grf.h"
 #include "zu/hash.h"
 #include "zu/manifest.h"
+#include "zu/runner.h"
 #include "zu/state.h"
 
 namespace client_bench {
@@ -104,18 +105,15 @@ inline grf_bench::ProcessRun run_checked(const std::vector<std::string>& args, b
   return run;
 }
 
-// DIR/zu-<name>-<pid>, removed with everything in it at the end. The
-// engine's per-user folders (the state under LOCALAPPDATA, downloads and the
-// server's authority under TMPDIR) are pointed inside it, for this process
-// and its children.
+// DIR/zu-<name>-<pid>, removed with everything in it at the end. It holds
+// the game folder ("game") and the engine's data and work folders ("data",
+// "tmp"; see inputs_for).
 class Scratch {
  public:
   Scratch(const Options& o, const std::string& name)
       : path_(o.dir / ("zu-" + name + "-" + std::to_string(::getpid()))), keep_(o.keep) {
     std::filesystem::create_directories(path_ / "data");
     std::filesystem::create_directories(path_ / "tmp");
-    ::setenv("LOCALAPPDATA", (path_ / "data").c_str(), 1);
-    ::setenv("TMPDIR", (path_ / "tmp").c_str(), 1);
   }
   ~Scratch() {
     if (keep_) {
@@ -135,19 +133,25 @@ class Scratch {
   bool keep_;
 };
 
-// The context a check or an update of `game` runs with: the shipped
-// configuration, the manifest at `manifest_url`, the test signing key, the
-// loopback server's authority, and verify_hashes on (the shipped setting).
-inline zu::PatchContext context_for(const std::filesystem::path& game, const std::string& manifest_url,
-                                    const std::string& ca_file) {
-  zu::BuildConfig c = zu::shipped_build_config(game);
-  c.manifest_url = manifest_url;
-  c.fallback_manifest_urls.clear();
-  c.staging_manifest_url.reset();
-  c.public_key_hex = zu::to_hex(zu::test::test_key());
-  c.extra_ca_file = ca_file;
-  c.verify_hashes = true;
-  return zu::PatchContext(c, false);
+// What a check or an update of `game` (a scratch folder's "game") reads: the
+// scratch folder's "data" and "tmp" as data and work folders, the shipped
+// default archive and archive writes, the manifest at `manifest_url`, the
+// test signing key, the loopback server's authority, and verify_hashes on
+// (the shipped setting).
+inline zu::UpdateInputs inputs_for(const std::filesystem::path& game, const std::string& manifest_url,
+                                   const std::string& ca_file) {
+  const auto shipped = zu::shipped_engine_config();
+  zu::UpdateInputs inputs;
+  inputs.game_dir = game;
+  inputs.state_file = zu::state_path(game.parent_path() / "data");
+  inputs.manifest_urls = {manifest_url};
+  inputs.public_key_hex = zu::to_hex(zu::test::test_key());
+  inputs.extra_ca_file = ca_file;
+  inputs.default_grf = shipped.default_grf;
+  inputs.verify_hashes = true;
+  inputs.work_dir = game.parent_path() / "tmp";
+  inputs.atomic_grf_writes = shipped.atomic_grf_writes;
+  return inputs;
 }
 
 inline zu::Manifest base_manifest(const zu::test::HttpsServer& server) {
@@ -168,11 +172,11 @@ inline std::string publish_manifest(zu::test::HttpsServer& server, const zu::Man
 // A state that records every manifest file with its manifest hash, as a
 // finished update leaves it: with verify_hashes on the check must hash the
 // files all the same.
-inline void record_state(const zu::PatchContext& context, const zu::Manifest& manifest) {
+inline void record_state(const zu::CheckInputs& inputs, const zu::Manifest& manifest) {
   zu::LocalState state;
   state.last_client_version = manifest.client_version;
   for (const auto& f : manifest.files) state.file_hashes.emplace(zu::state_key(f.path), f.hash);
-  must(zu::save_state(state, zu::state_path(context.server_id)), "save state");
+  must(zu::save_state(state, inputs.state_file), "save state");
 }
 
 // Incompressible bytes, quickly.

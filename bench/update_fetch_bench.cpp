@@ -41,17 +41,17 @@ zu::test::Reply distant(std::string body) {
 }
 
 // A fresh game folder, state and work folder for the next update.
-void forget(const std::filesystem::path& game, const zu::PatchContext& context) {
-  std::filesystem::remove_all(game);
-  std::filesystem::create_directories(game);
-  std::filesystem::remove(zu::state_path(context.server_id));
-  std::filesystem::remove_all(zu::work_dir(context.server_id));
+void forget(const zu::UpdateInputs& inputs) {
+  std::filesystem::remove_all(inputs.game_dir);
+  std::filesystem::create_directories(inputs.game_dir);
+  std::filesystem::remove(inputs.state_file);
+  std::filesystem::remove_all(inputs.work_dir);
 }
 
-double timed_update(const zu::PatchContext& context, std::size_t transfers) {
+double timed_update(const zu::UpdateInputs& inputs, std::size_t transfers) {
   QuietSink sink;
   const auto start = std::chrono::steady_clock::now();
-  must(zu::run_update(context, sink, transfers), "run_update");
+  must(zu::run_update(inputs, sink, transfers), "run_update");
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -81,16 +81,16 @@ void parallel_bundles(const Options& o, const std::filesystem::path& root) {
     bundle_bytes += bytes.size();
     server.script("/patch/" + *f.bundle, std::vector{distant(std::string(bytes.begin(), bytes.end()))});
   }
-  const auto context = context_for(root / "game-a", publish_manifest(server, manifest), server.ca_file().string());
-  forget(context.game_dir, context);
-  timed_update(context, zu::max_parallel_transfers);  // warm-up
+  const auto inputs = inputs_for(root / "game-a", publish_manifest(server, manifest), server.ca_file().string());
+  forget(inputs);
+  timed_update(inputs, zu::max_parallel_transfers);  // warm-up
   double parallel = 1e9;
   double one = 1e9;
   for (int run = 0; run < o.runs; ++run) {
-    forget(context.game_dir, context);
-    parallel = std::min(parallel, timed_update(context, zu::max_parallel_transfers));
-    forget(context.game_dir, context);
-    one = std::min(one, timed_update(context, 1));
+    forget(inputs);
+    parallel = std::min(parallel, timed_update(inputs, zu::max_parallel_transfers));
+    forget(inputs);
+    one = std::min(one, timed_update(inputs, 1));
   }
   std::printf(
       "(a) %d bundles, %.1f MiB, 100 ms before each answer, 20 MiB/s per connection: %zu at once %.3f s, "
@@ -110,8 +110,8 @@ void resumed_raw(const Options& o, const std::filesystem::path& root) {
   f.delivery = zu::DeliveryKind::raw;
   f.raw = "raw/big.bin";
   manifest.files.push_back(f);
-  const auto context = context_for(root / "game-b", publish_manifest(server, manifest), server.ca_file().string());
-  forget(context.game_dir, context);
+  const auto inputs = inputs_for(root / "game-b", publish_manifest(server, manifest), server.ca_file().string());
+  forget(inputs);
 
   // The first run: the connection drops half-way, and the server is down
   // for the run's further attempts.
@@ -122,7 +122,7 @@ void resumed_raw(const Options& o, const std::filesystem::path& root) {
   cut.headers.emplace_back("ETag", "\"big-1\"");
   server.script("/patch/raw/big.bin", {cut, zu::test::Reply::status_only(503)});
   QuietSink sink;
-  if (zu::run_update(context, sink).ok()) throw Failure("the first run should have failed");
+  if (zu::run_update(inputs, sink).ok()) throw Failure("the first run should have failed");
   const std::uint64_t first = server.body_bytes_sent();
 
   zu::test::Reply whole;
@@ -132,7 +132,7 @@ void resumed_raw(const Options& o, const std::filesystem::path& root) {
   whole.headers.emplace_back("ETag", "\"big-1\"");
   server.script("/patch/raw/big.bin", {whole});
   const auto start = std::chrono::steady_clock::now();
-  must(zu::run_update(context, sink), "the second run");
+  must(zu::run_update(inputs, sink), "the second run");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::uint64_t second = server.body_bytes_sent() - first;
   std::printf(
@@ -145,15 +145,10 @@ void resumed_raw(const Options& o, const std::filesystem::path& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zu::bench::print_machine();
-  const Options o = parse_options(argc, argv);
-  try {
+  return client_bench::bench_main("update_fetch_bench", argc, argv, [](const Options& o) {
     Scratch scratch(o, "update-fetch");
     parallel_bundles(o, scratch.path());
     resumed_raw(o, scratch.path());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 2;
-  }
-  return 0;
+    return 0;
+  });
 }

@@ -63,10 +63,10 @@ struct BenchSink : zu::ProgressSink {
 // Child mode: one update, timed from inside so that process start is not
 // counted; prints the seconds and the peak resident memory in KiB.
 int run_child(const char* game, const char* manifest_url, const char* ca_file) {
-  const auto context = context_for(game, manifest_url, ca_file);
+  const auto inputs = inputs_for(game, manifest_url, ca_file);
   BenchSink sink;
   const auto start = sink.start;
-  const auto status = zu::run_update(context, sink);
+  const auto status = zu::run_update(inputs, sink);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!status.ok()) {
     std::fprintf(stderr, "run_update: %s\n", status.error().render().c_str());
@@ -142,7 +142,7 @@ std::uint64_t serve_bundles(zu::test::HttpsServer& server, const Delivery& d) {
 
 // The archive and the state after the first update: every delivered entry
 // in place, the state saved.
-void check_result(const std::filesystem::path& archive, const zu::PatchContext& context, const Delivery& d,
+void check_result(const std::filesystem::path& archive, const zu::UpdateInputs& inputs, const Delivery& d,
                   std::uint64_t archive_entries) {
   const auto index = must(zu::open_archive(archive), "open the updated archive");
   const std::uint64_t added = d.files.size() / 2;
@@ -151,7 +151,7 @@ void check_result(const std::filesystem::path& archive, const zu::PatchContext& 
     const auto content = must(zu::read_entry(index, d.files[i].path), "read a delivered entry");
     if (content != d.contents[i]) throw Failure("a delivered entry has wrong content");
   }
-  const auto state = must(zu::load_state(zu::state_path(context.server_id)), "load state");
+  const auto state = must(zu::load_state(inputs.state_file), "load state");
   if (state.last_client_version != 7) throw Failure("the state was not saved");
 }
 
@@ -190,13 +190,13 @@ int run(const Options& o) {
     zu::Manifest manifest = base_manifest(server);
     manifest.files = delivery.files;
     const auto manifest_url = publish_manifest(server, manifest);
-    const auto context = context_for(game, manifest_url, server.ca_file().string());
-    atomic = context.atomic_grf_writes;
+    const auto inputs = inputs_for(game, manifest_url, server.ca_file().string());
+    atomic = inputs.atomic_grf_writes;
     const std::vector<std::string> update = {"/proc/self/exe", "--child", game.string(), manifest_url,
                                              server.ca_file().string()};
     const auto fresh_client = [&] {
       run_checked({"cp", pristine.string(), archive.string()});
-      std::filesystem::remove(zu::state_path(context.server_id));
+      std::filesystem::remove(inputs.state_file);
       grf_bench::settle();
     };
     std::vector<double> ours;
@@ -207,7 +207,7 @@ int run(const Options& o) {
       fresh_client();
       const auto child = run_checked(update, true);
       const auto space = child.out.find(' ');
-      if (r == 0) check_result(archive, context, delivery, archive_entries);
+      if (r == 0) check_result(archive, inputs, delivery, archive_entries);
       peak_kib = std::max(peak_kib, std::stol(child.out.substr(space + 1)));
       if (r == 0) continue;
       ours.push_back(std::stod(child.out.substr(0, space)));

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "app/launcher_config.h"
 #include "app/screens/launcher_view.h"
 #include "app/window_layout.h"
 #include "dev_shot/shot_request.h"
 #include "machine.h"
 #include "window/window_shell.h"
-#include "zu/build_config.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ zu::ui::WindowOptions options() {
 // network and nothing saved, as the screenshot mode shows it.
 zu::app::Launch launch() {
   zu::app::Launch l;
-  l.config = zu::shipped_build_config(".");
+  l.config = zu::app::shipped_launcher_config(".", ".", ".");
   l.shot = zu::dev_shot::ShotRequest{{}, "patching"};
   return l;
 }

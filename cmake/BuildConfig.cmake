@@ -1,6 +1,9 @@
-# Build-time configuration of the launcher. Every BuildConfig field is a cache
-# variable ZUPATCHER_<FIELD>; the defaults are the shipped values. Operators
-# override them with -D when building their launcher.
+# Build-time configuration of the launcher. Every field of the engine's
+# EngineConfig and of the launcher's LauncherConfig is a cache variable
+# ZUPATCHER_<FIELD>; the defaults are the shipped values. Operators override
+# them with -D when building their launcher. The engine's values are written
+# here; the launcher writes its own from the same variables
+# (launcher_config_values.h.in).
 set(ZU_PLACEHOLDER_DOMAIN "cobalt-reach-zu.example")
 
 set(ZUPATCHER_SERVER_NAME "Cobalt Reach ZU" CACHE STRING "Display name")
@@ -27,7 +30,7 @@ set(ZUPATCHER_STATUS_URL "" CACHE STRING "Optional status document URL")
 set(ZUPATCHER_HEADER_RATIO "0.46" CACHE STRING "Drag zone height ratio")
 set(ZUPATCHER_STATUS_PORT "6900" CACHE STRING "Login service port")
 set(ZUPATCHER_NEWS_ENABLED ON CACHE BOOL "Show the news list")
-# Not a BuildConfig field: an extra CA file trusted by test and demo builds.
+# An extra CA file trusted by test and demo builds.
 set(ZUPATCHER_EXTRA_CA_FILE "" CACHE FILEPATH "Extra trusted CA bundle (empty in production)")
 
 function(_zu_cxx_string out value)

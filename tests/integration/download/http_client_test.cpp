@@ -198,12 +198,10 @@ TEST(HttpClient, BuildFailsOnAnUnusableCaFile) {
   }
 }
 
-TEST(HttpClient, BuildConfigSuppliesTheExtraCaFile) {
+TEST(HttpClient, TaskOptionsSupplyTheExtraCaFile) {
   test::HttpsServer server;
   server.serve("/doc", "x");
-  BuildConfig config;
-  config.extra_ca_file = server.ca_file().string();
-  auto client = build_http_client(http_client_options(config));
+  auto client = build_http_client(http_client_options(server.ca_file().string()));
   ASSERT_TRUE(client.ok());
   EXPECT_EQ(client->user_agent(), "CobaltReachPatcher/0.1.1");
   EXPECT_TRUE(client->get(server.url("/doc"), body_limit).ok());

@@ -17,14 +17,14 @@ using Strings = std::vector<std::string>;
 constexpr std::string_view exe_name = "Cobalt Reach Embervale.exe";
 
 // A game folder holding a recording stand-in for the client, and a data
-// folder (LOCALAPPDATA) for the local state.
+// folder for the local state.
 class LaunchGame : public ::testing::Test {
  protected:
-  LaunchGame() : appdata_("LOCALAPPDATA", (dir_ / "appdata").string()) {
+  LaunchGame() {
     config_.game_dir = dir_ / "game";
     config_.client_exe = exe_name;
     config_.client_args = {"0iny4"};
-    config_.server_id = "srv";
+    config_.data_dir = dir_ / "appdata" / "srv" / "zupatcher";
     fs::create_directories(config_.game_dir);
   }
 
@@ -56,8 +56,7 @@ class LaunchGame : public ::testing::Test {
   bool nothing_started() { return !test::wait_for_record(record(), 200ms).has_value(); }
 
   test::TempDir dir_;
-  test::ScopedEnv appdata_;
-  BuildConfig config_;
+  LauncherConfig config_;
 };
 
 TEST_F(LaunchGame, StartsWithoutHashingWhenNothingIsRecorded) {

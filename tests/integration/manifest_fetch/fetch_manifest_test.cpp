@@ -3,6 +3,7 @@
 
 #include "support/https_server.h"
 #include "support/test_manifest.h"
+#include "zu/build_config.h"
 #include "zu/manifest.h"
 
 namespace zu {
@@ -13,13 +14,13 @@ using ::testing::StartsWith;
 class FetchManifest : public ::testing::Test {
  protected:
   FetchManifest() : client_(std::move(build_http_client({.extra_ca_file = server_.ca_file().string()})).value()) {
-    context_.public_key_hex = to_hex(test::test_key());
-    context_.channel = "production";
-    context_.manifest_url = server_.url("/primary.json");
+    config_.public_key_hex = to_hex(test::test_key());
+    config_.channel = "production";
+    config_.manifest_url = server_.url("/primary.json");
     good_ = test::signed_text(test::example_manifest());
   }
 
-  Result<Manifest> fetch() { return fetch_manifest(client_, context_); }
+  Result<Manifest> fetch() { return fetch_manifest(client_, manifest_urls(config_), config_.public_key_hex); }
 
   // The example manifest signed by another key.
   static std::string replaced_signature() {
@@ -32,13 +33,13 @@ class FetchManifest : public ::testing::Test {
 
   test::HttpsServer server_;
   HttpClient client_;
-  PatchContext context_;
+  EngineConfig config_;  // where the URLs and the key come from
   std::string good_;
 };
 
 TEST_F(FetchManifest, TheFirstWorkingUrlWins) {
   server_.serve("/primary.json", good_);
-  context_.fallback_manifest_urls = {server_.url("/fallback.json")};
+  config_.fallback_manifest_urls = {server_.url("/fallback.json")};
   auto manifest = fetch();
   ASSERT_TRUE(manifest.ok()) << manifest.error().render();
   EXPECT_EQ(manifest->client_version, 42u);
@@ -48,7 +49,7 @@ TEST_F(FetchManifest, TheFirstWorkingUrlWins) {
 TEST_F(FetchManifest, APrimaryAnswering503FallsBackToTheNextUrl) {
   server_.script("/primary.json", {test::Reply::status_only(503, good_)});
   server_.serve("/fallback.json", good_);
-  context_.fallback_manifest_urls = {server_.url("/fallback.json")};
+  config_.fallback_manifest_urls = {server_.url("/fallback.json")};
   auto manifest = fetch();
   ASSERT_TRUE(manifest.ok()) << manifest.error().render();
   EXPECT_EQ(server_.requests("/primary.json"), 1);  // no retry of a manifest URL
@@ -79,13 +80,13 @@ TEST_F(FetchManifest, WhenEveryUrlFailsTheLastUrlsErrorIsShown) {
     const std::string path = "/fallback" + std::to_string(i++) + ".json";
     server_.script("/primary.json", {test::Reply::status_only(503)});
     server_.script(path, {c.fallback});
-    context_.fallback_manifest_urls = {dead, server_.url(path)};
+    config_.fallback_manifest_urls = {dead, server_.url(path)};
     auto manifest = fetch();
     ASSERT_FALSE(manifest.ok());
     EXPECT_THAT(manifest.error().render(), StartsWith(c.error));
   }
   // A URL that cannot be reached at all, last in the list.
-  context_.fallback_manifest_urls = {dead};
+  config_.fallback_manifest_urls = {dead};
   EXPECT_THAT(fetch().error().render(), StartsWith("http request: "));
 }
 
@@ -93,7 +94,7 @@ TEST_F(FetchManifest, StatusesBelow400AreAcceptedAndRedirectsFollowed) {
   server_.script("/primary.json", {test::Reply::status_only(203, good_)});
   EXPECT_TRUE(fetch().ok());
   server_.redirect("/moved.json", "/primary.json", 301);
-  context_.manifest_url = server_.url("/moved.json");
+  config_.manifest_url = server_.url("/moved.json");
   EXPECT_TRUE(fetch().ok());
 }
 
@@ -108,7 +109,7 @@ TEST_F(FetchManifest, KeyProblemsFailBeforeAnyRequest) {
   for (const auto& c : {Case{"", "clave pública no configurada: compile con ZUPATCHER_PUBLIC_KEY_HEX"},
                         Case{"  \n", "empty public key"}, Case{one_bad_letter, "invalid public key hex: "},
                         Case{"abcd", "public key must be 32 bytes"}}) {
-    context_.public_key_hex = c.key;
+    config_.public_key_hex = c.key;
     auto manifest = fetch();
     ASSERT_FALSE(manifest.ok()) << c.key;
     EXPECT_THAT(manifest.error().render(), StartsWith(c.error));
@@ -119,9 +120,9 @@ TEST_F(FetchManifest, KeyProblemsFailBeforeAnyRequest) {
 TEST_F(FetchManifest, PlainHttpUrlsAreSkippedWithoutARequest) {
   const std::string http = "http://127.0.0.1:" + std::to_string(server_.port()) + "/primary.json";
   server_.serve("/primary.json", good_);
-  context_.manifest_url = http;
+  config_.manifest_url = http;
   EXPECT_EQ(fetch().error().render(), "solo se permiten URLs HTTPS: " + http);
-  context_.fallback_manifest_urls = {server_.url("/primary.json")};
+  config_.fallback_manifest_urls = {server_.url("/primary.json")};
   EXPECT_TRUE(fetch().ok());
   EXPECT_EQ(server_.requests("/primary.json"), 1);
 }
@@ -131,9 +132,9 @@ TEST_F(FetchManifest, TheStagingChannelStartsWithTheStagingUrl) {
   staging.client_version = 77;
   server_.serve("/primary.json", good_);
   server_.serve("/staging.json", test::signed_text(staging));
-  context_.staging_manifest_url = server_.url("/staging.json");
+  config_.staging_manifest_url = server_.url("/staging.json");
   EXPECT_EQ(fetch()->client_version, 42u);
-  context_.channel = "staging";
+  config_.channel = "staging";
   EXPECT_EQ(fetch()->client_version, 77u);
   EXPECT_EQ(server_.requests("/primary.json"), 1);
 }
@@ -152,10 +153,10 @@ TEST_F(FetchManifest, ABodyPastSixtyFourMebibytesIsRefused) {
   padded.resize(static_cast<std::size_t>(max_manifest_bytes), ' ');
   server_.serve("/padded.json", padded);
   for (const char* path : {"/endless.json", "/announced.json"}) {
-    context_.manifest_url = server_.url(path);
+    config_.manifest_url = server_.url(path);
     EXPECT_EQ(fetch().error().render(), "manifiesto demasiado grande (más de 67108864 bytes)") << path;
   }
-  context_.manifest_url = server_.url("/padded.json");
+  config_.manifest_url = server_.url("/padded.json");
   const auto manifest = fetch();
   EXPECT_TRUE(manifest.ok()) << manifest.error().render();
 }

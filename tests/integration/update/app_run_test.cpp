@@ -32,12 +32,12 @@ bool pump(app::AppState& state, Pred done, std::chrono::seconds limit = 30s) {
 class AppRun : public ::testing::Test {
  protected:
   app::AppState make_state() {
-    return app::AppState(pub.context(), app::LauncherSettings{}, window, tasks,
+    return app::AppState(pub.launcher_config(), app::LauncherSettings{}, window, tasks,
                          std::make_shared<app::StatusSlot>(app::StatusCode::disabled));
   }
   Publication pub;
   QuietWindow window;
-  app::ThreadTaskLauncher tasks{pub.context()};
+  app::ThreadTaskLauncher tasks{pub.server.ca_file().string()};
 };
 
 TEST_F(AppRun, ChecksUpdatesAndEndsReady) {

@@ -38,7 +38,7 @@ class HostilePublication : public ::testing::TestWithParam<HostileCase> {
     pub.add({"data/map/x.gat", "map X", FileTarget::grf, std::nullopt, "bundles/maps.zpk"});
     pub.add({"bin/tool.dll", "tool v7", FileTarget::filesystem, std::nullopt, std::nullopt});
     pub.publish(7);
-    const auto installed = run_update(pub.context(), sink);
+    const auto installed = run_update(pub.inputs(), sink);
     ASSERT_TRUE(installed.ok()) << installed.error().render();
     write_file(pub.game() / "Cobalt.exe", "MZ-game");  // not published, but must never be touched
     state_before = read_file(pub.state_file());
@@ -207,7 +207,7 @@ TEST_P(HostilePublication, FailsClearlyAndLosesNothingThatWasCorrect) {
   if (std::string_view(c.name) == "CorruptStateFile") state_before = read_file(pub.state_file());
 
   sink = {};
-  const auto status = run_update(pub.context(c.repair), sink);
+  const auto status = run_update(pub.inputs(c.repair), sink);
   EXPECT_EQ(read_file(pub.game() / "Cobalt.exe"), "MZ-game");
   if (c.error == nullptr) {
     ASSERT_TRUE(status.ok()) << status.error().render();
@@ -230,7 +230,7 @@ class HostileGameFolder : public HostilePublication {};
 // update does, instead of planning a rollback.
 TEST_F(HostileGameFolder, TheCheckRefusesARollbackToo) {
   pub.publish(6);
-  const auto outcome = check_client(pub.context());
+  const auto outcome = check_client(pub.inputs());
   ASSERT_FALSE(outcome.ok());
   const std::string text = outcome.error().render();
   EXPECT_NE(text.find("anterior a la instalada (7)"), std::string::npos) << text;
@@ -245,7 +245,7 @@ TEST_F(HostileGameFolder, ALinkedFolderPointingOutsideIsRefused) {
   pub.add({"linked/planted.txt", "planted", FileTarget::filesystem, std::nullopt, "bundles/linked.zpk"});
   pub.publish(8);
 
-  const auto status = run_update(pub.context(), sink);
+  const auto status = run_update(pub.inputs(), sink);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().render(), "resolved path escapes game directory: linked/planted.txt");
   EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
@@ -279,7 +279,7 @@ std::string core_bundle_with_traversal(const Publication& p) {
 TEST_F(HostileGameFolder, ATraversalEntryMidBundleStopsThere) {
   pub.server.serve("/patch/bundles/core.zpk", core_bundle_with_traversal(pub));
 
-  const auto status = run_update(pub.context(), sink);
+  const auto status = run_update(pub.inputs(), sink);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().render(), "path traversal not allowed: ..\\escaped.txt");
   EXPECT_EQ(read_file(pub.game() / "data" / "readme.txt"), "hola v8");  // the entry before it stays

@@ -72,20 +72,20 @@ class OneRewrite : public ::testing::TestWithParam<bool> {
 TEST_P(OneRewrite, SameArchiveAsApplyingTheBundlesInTurn) {
   const bool atomic = GetParam();
   pub.publish(7);
-  auto context = pub.context();
+  auto context = pub.inputs();
   context.atomic_grf_writes = atomic;
   const auto status = run_update(context, sink);
   ASSERT_TRUE(status.ok()) << status.error().render();
   EXPECT_EQ(read_whole(pub.game() / "cobalt.grf"), applied_one_by_one("", atomic));
   EXPECT_EQ(entry_text(pub.game() / "cobalt.grf", "data/shared.bin"), "short");
   EXPECT_EQ(entry_text(pub.game() / "cobalt.grf", "data/only1.txt"), "second");
-  EXPECT_FALSE(std::filesystem::exists(work_dir(context.server_id) / "grf_stage.zupatch_tmp"));
+  EXPECT_FALSE(std::filesystem::exists(context.work_dir / "grf_stage.zupatch_tmp"));
 }
 
 TEST_P(OneRewrite, AFailedBundleKeepsWhatTheBundlesBeforeItDelivered) {
   pub.publish(7);
   pub.server.serve("/patch/bundles/3.zpk", "not a bundle");
-  auto context = pub.context();
+  auto context = pub.inputs();
   context.atomic_grf_writes = GetParam();
   const auto status = run_update(context, sink);
   ASSERT_FALSE(status.ok());
@@ -100,7 +100,7 @@ TEST_P(OneRewrite, TooLittleDiskSpaceDownloadsNothing) {
   std::error_code ec;
   std::filesystem::resize_file(pub.game() / "cobalt.grf", std::uint64_t{1} << 40, ec);
   if (ec) GTEST_SKIP() << "no sparse file of 1 TiB here: " << ec.message();
-  const auto status = run_update(pub.context(), sink);
+  const auto status = run_update(pub.inputs(), sink);
   ASSERT_FALSE(status.ok());
   const std::string text = status.error().render();
   EXPECT_NE(text.find("Espacio en disco insuficiente"), std::string::npos) << text;

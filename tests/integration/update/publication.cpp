@@ -6,12 +6,11 @@
 
 namespace zu::test {
 
-Publication::Publication()
-    : local_app_data_("LOCALAPPDATA", data_.path().string()), tmpdir_("TMPDIR", temp_.path().string()) {}
+Publication::Publication() = default;
 
 void Publication::add(PublishedFile file) { files.push_back(std::move(file)); }
 
-std::filesystem::path Publication::state_file() const { return state_path("cobalt-reach-zu"); }
+std::filesystem::path Publication::state_file() const { return state_path(data_dir(data_.path(), "cobalt-reach-zu")); }
 
 void Publication::publish(std::uint32_t version, bool signed_bundles) {
   manifest = Manifest{};
@@ -61,15 +60,17 @@ std::string entry_text(const std::filesystem::path& archive, std::string_view na
   return {bytes->begin(), bytes->end()};
 }
 
-PatchContext Publication::context(bool repair) const {
-  BuildConfig c = shipped_build_config(game_.path());
-  c.manifest_url = server.url("/manifest.json");
-  c.fallback_manifest_urls.clear();
-  c.staging_manifest_url.reset();
-  c.public_key_hex = to_hex(test_key());
-  c.extra_ca_file = server.ca_file().string();
-  c.verify_hashes = true;
-  return PatchContext(c, repair);
+app::LauncherConfig Publication::launcher_config() const {
+  app::LauncherConfig c = app::shipped_launcher_config(game_.path(), data_.path(), temp_.path());
+  c.engine.manifest_url = server.url("/manifest.json");
+  c.engine.fallback_manifest_urls.clear();
+  c.engine.staging_manifest_url.reset();
+  c.engine.public_key_hex = to_hex(test_key());
+  c.engine.extra_ca_file = server.ca_file().string();
+  c.engine.verify_hashes = true;
+  return c;
 }
+
+UpdateInputs Publication::inputs(bool repair) const { return app::update_inputs(launcher_config(), repair); }
 
 }  // namespace zu::test

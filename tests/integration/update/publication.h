@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "app/launcher_config.h"
 #include "support/https_server.h"
 #include "support/temp_dir.h"
 #include "support/test_manifest.h"
-#include "zu/build_config.h"
 #include "zu/bundle.h"
 #include "zu/manifest.h"
 #include "zu/progress.h"
+#include "zu/runner.h"
 
 namespace zu::test {
 
@@ -35,8 +36,17 @@ class Publication {
   // false writes bundles without signature.
   void publish(std::uint32_t version = 7, bool signed_bundles = true);
 
-  [[nodiscard]] PatchContext context(bool repair = false) const;
+  // What the engine reads to check or update the game folder against this
+  // publication: the shipped settings, this server's manifest, the test key
+  // and authority, the fixture's own data and work folders.
+  [[nodiscard]] UpdateInputs inputs(bool repair = false) const;
+  // The same as the launcher holds it.
+  [[nodiscard]] app::LauncherConfig launcher_config() const;
   [[nodiscard]] const std::filesystem::path& game() const { return game_.path(); }
+  // The bases of the per-user folders (a program finds them in LOCALAPPDATA
+  // and TMPDIR).
+  [[nodiscard]] const std::filesystem::path& app_data_base() const { return data_.path(); }
+  [[nodiscard]] const std::filesystem::path& temp_base() const { return temp_.path(); }
   [[nodiscard]] std::filesystem::path state_file() const;
 
   HttpsServer server;
@@ -50,8 +60,6 @@ class Publication {
   TempDir game_;
   TempDir data_;
   TempDir temp_;
-  ScopedEnv local_app_data_;
-  ScopedEnv tmpdir_;
 };
 
 // An archive entry's content as text, or the reader's error in angle brackets.

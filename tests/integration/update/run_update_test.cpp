@@ -21,7 +21,7 @@ class RunUpdate : public ::testing::Test {
     pub.add({"Cobalt Reach Embervale.exe", "MZ-client", FileTarget::filesystem, std::nullopt, std::nullopt});
     pub.add({"data/texture/t.bmp", "texture", FileTarget::grf, "cobalt.grf", std::nullopt});
   }
-  Status run(bool repair = false) { return run_update(pub.context(repair), sink); }
+  Status run(bool repair = false) { return run_update(pub.inputs(repair), sink); }
 
   Publication pub;
   RecordingSink sink;
@@ -63,7 +63,7 @@ TEST_F(RunUpdate, DeliversBundlesThenRawFilesAndRecordsTheManifest) {
   EXPECT_EQ(state->file_hashes.at("data\\sprite\\a.spr"), "blake3:" + hash_hex(as_bytes("sprite A")));
 
   // A second look finds nothing to do.
-  auto outcome = check_client(pub.context());
+  auto outcome = check_client(pub.inputs());
   ASSERT_TRUE(outcome.ok()) << outcome.error().render();
   EXPECT_EQ(outcome->pending_count, 0u);
   EXPECT_EQ(outcome->installed_version, 7u);
@@ -179,7 +179,7 @@ TEST_F(RunUpdate, AnEmptyArchiveItemIsSettledAndStaysSettled) {
   pub.publish(7);
   ASSERT_TRUE(run().ok());
   for (const bool repair : {false, true}) {
-    auto outcome = check_client(pub.context(repair));
+    auto outcome = check_client(pub.inputs(repair));
     ASSERT_TRUE(outcome.ok()) << outcome.error().render();
     EXPECT_EQ(outcome->pending_count, 0u) << (repair ? "repair" : "update");
   }
@@ -215,7 +215,7 @@ TEST_F(RunUpdate, RawContentIsAlwaysVerified) {
   pub.add({"bin/tool.dll", "genuine", FileTarget::filesystem, std::nullopt, std::nullopt});
   pub.raw_overrides["raw/bin/tool.dll"] = "tampered";
   pub.publish(3);
-  auto context = pub.context();
+  auto context = pub.inputs();
   context.verify_hashes = false;
   const auto status = run_update(context, sink);
   ASSERT_FALSE(status.ok());

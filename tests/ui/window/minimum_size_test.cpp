@@ -41,7 +41,6 @@ Picture shoot(const std::string& file, const ShotSetup& setup, Vec2 size = small
   const fs::path path = shots_dir / file;
   fs::remove(path);
   zu::test::TempDir home;
-  zu::test::ScopedEnv local_app_data("LOCALAPPDATA", home.path().string());
 
   zu::ui::WindowOptions options;
   options.title = "minimum size";
@@ -50,7 +49,7 @@ Picture shoot(const std::string& file, const ShotSetup& setup, Vec2 size = small
   options.minimum_size = zu::app::min_window_size;
   options.shot = zu::dev_shot::ShotRequest{path, setup.state};
   zu::app::Launch launch;
-  launch.config = zu::shipped_build_config(home.path());
+  launch.config = zu::app::shipped_launcher_config(home.path(), home.path(), home / "tmp");
   launch.settings.lang = setup.lang;
   launch.settings.particles = setup.particles;
   launch.shot = options.shot;
@@ -59,7 +58,7 @@ Picture shoot(const std::string& file, const ShotSetup& setup, Vec2 size = small
       zu::ui::run_window(options, [&](zu::ui::FrameContext& ctx) -> zu::Result<std::unique_ptr<zu::ui::WindowApp>> {
         zu::ui::LauncherServices services{std::make_unique<zu::app::test::FakeTasks>(),
                                           std::make_shared<zu::app::StatusSlot>(zu::app::StatusCode::online),
-                                          [](const zu::BuildConfig&) { return zu::ok(); }};
+                                          [](const zu::app::LauncherConfig&) { return zu::ok(); }};
         auto app = zu::ui::make_launcher_app(launch, ctx, std::move(services));
         if (setup.change) setup.change(app->state());
         return std::unique_ptr<zu::ui::WindowApp>(std::move(app));

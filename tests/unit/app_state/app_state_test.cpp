@@ -16,10 +16,7 @@ class AppStateTest : public ::testing::Test {
   AppStateTest()
       : state(make_config(), LauncherSettings{}, window, tasks, std::make_shared<StatusSlot>(StatusCode::checking)) {}
 
-  BuildConfig make_config() {
-    auto c = shipped_build_config(game.path());
-    return c;
-  }
+  LauncherConfig make_config() { return shipped_launcher_config(game.path(), game / "data", game / "tmp"); }
   void put_client() { zu::test::write_file(game / "Cobalt Reach Embervale.exe", "MZ"); }
   CheckSummary summary(std::uint64_t pending, std::uint64_t bytes = 0) {
     CheckSummary s;

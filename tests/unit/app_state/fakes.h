@@ -18,15 +18,15 @@ struct FakeWindow : WindowHost {
 };
 
 struct FakeTasks : TaskLauncher {
-  std::vector<PatchContext> checks;
-  std::vector<PatchContext> updates;
+  std::vector<CheckInputs> checks;
+  std::vector<UpdateInputs> updates;
   std::vector<std::shared_ptr<ProgressSink>> sinks;
   std::vector<ReleaseInfo> self_updates;
   std::vector<std::filesystem::path> started;
   std::optional<std::filesystem::path> exe = std::filesystem::path("/games/zu/zupatcher.exe");
 
-  void start_check(PatchContext c, EventSender, RepaintFn) override { checks.push_back(std::move(c)); }
-  void start_update(PatchContext c, std::shared_ptr<ProgressSink> sink, EventSender, RepaintFn) override {
+  void start_check(CheckInputs c, EventSender, RepaintFn) override { checks.push_back(std::move(c)); }
+  void start_update(UpdateInputs c, std::shared_ptr<ProgressSink> sink, EventSender, RepaintFn) override {
     updates.push_back(std::move(c));
     sinks.push_back(std::move(sink));
   }

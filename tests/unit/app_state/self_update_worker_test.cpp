@@ -25,13 +25,13 @@ class SelfUpdateWorkerTest : public ::testing::Test {
   void SetUp() override {
     test::write_file(launcher, "running");
     server.serve("/rel/launcher.exe", "new launcher");
-    config.extra_ca_file = server.ca_file().string();
+    extra_ca_file = server.ca_file().string();
   }
 
   WorkerRun run(ReleaseInfo release) {
     EventChannel channel;
     std::atomic<int> repaints = 0;
-    run_self_update_worker(config, server.url("/rel/"), std::move(release), launcher, channel.sender(),
+    run_self_update_worker(extra_ca_file, server.url("/rel/"), std::move(release), launcher, channel.sender(),
                            [&] { ++repaints; });
     WorkerRun out;
     while (auto event = channel.try_receive()) out.events.push_back(std::move(*event));
@@ -50,7 +50,7 @@ class SelfUpdateWorkerTest : public ::testing::Test {
   test::TempDir dir;
   fs::path launcher = dir / "zupatcher.exe";
   test::HttpsServer server;
-  BuildConfig config;
+  std::string extra_ca_file;
 };
 
 TEST_F(SelfUpdateWorkerTest, ReportsBytesThenTheLauncherToStart) {
@@ -81,7 +81,7 @@ TEST_F(SelfUpdateWorkerTest, AFailureIsTheWholeChainAsText) {
 
 TEST_F(SelfUpdateWorkerTest, AClientThatCannotBeBuiltIsTheError) {
   test::write_file(dir / "empty.pem", "");
-  config.extra_ca_file = (dir / "empty.pem").string();
+  extra_ca_file = (dir / "empty.pem").string();
   const auto r = run({.version = "0.2", .url = "launcher.exe", .hash = "", .size = 0});
   ASSERT_EQ(r.events.size(), 1u);
   const auto& done = std::get<SelfUpdateDone>(r.events[0]);

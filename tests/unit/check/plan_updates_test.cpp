@@ -24,10 +24,10 @@ std::string content_of(std::size_t i) {
 
 TEST(PlanUpdates, HashesOnEveryCoreAndKeepsTheManifestOrder) {
   test::TempDir game;
-  PatchContext context;
-  context.game_dir = game.path();
-  context.default_grf = "data.grf";
-  context.verify_hashes = true;
+  CheckInputs inputs;
+  inputs.game_dir = game.path();
+  inputs.default_grf = "data.grf";
+  inputs.verify_hashes = true;
 
   // Loose files and GRF items alternate in the manifest.
   constexpr std::size_t count = 96;
@@ -69,7 +69,7 @@ TEST(PlanUpdates, HashesOnEveryCoreAndKeepsTheManifestOrder) {
   }
   for (int round = 0; round < 3; ++round) {  // the threads' timing differs between rounds
     std::vector<std::string> got;
-    for (const auto& f : plan_updates(context, files, state)) got.push_back(f.path);
+    for (const auto& f : plan_updates(inputs, files, state)) got.push_back(f.path);
     EXPECT_EQ(got, want);
   }
 }

@@ -39,7 +39,7 @@ TEST(SampleScreens, SetTheirPhaseAndExtras) {
   for (const auto& c : cases) {
     app::test::FakeWindow w;
     app::test::FakeTasks t;
-    AppState s(shipped_build_config("."), LauncherSettings{Language::en, true, std::nullopt}, w, t,
+    AppState s(app::shipped_launcher_config(".", ".", "."), LauncherSettings{Language::en, true, std::nullopt}, w, t,
                std::make_shared<StatusSlot>(StatusCode::online));
     apply_screenshot_screen(s, c.name);
     EXPECT_EQ(s.phase.kind, c.phase) << c.name;

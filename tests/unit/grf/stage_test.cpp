@@ -57,11 +57,9 @@ TEST_P(GrfStageTest, SameArchivesAsPuttingOneByOne) {
   const auto added = overlapping_deliveries();
   for (const auto& a : added) ASSERT_TRUE(put_entry(one_by_one / a.archive, a.name, a.content, c.atomic).ok());
 
-  PatchContext context;
-  context.atomic_grf_writes = c.atomic;
   const auto spill = staged / "stage.tmp";
   {
-    GrfStage stage(context, spill, c.budget);
+    GrfStage stage(GrfWriteOptions{.repair = false, .atomic = c.atomic}, spill, c.budget);
     for (const auto& a : added) {
       Bytes copy = a.content;  // the stage must not keep views into the caller's bytes
       ASSERT_TRUE(stage.add(staged / a.archive, a.name, copy).ok());
@@ -90,8 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Budgets, GrfStageTest,
 TEST(GrfStage, FailingArchiveLeavesTheOthersWritten) {
   TempDir dir;
   write_file(dir / "broken.grf", "not an archive but long enough to have a header and a trailer.....");
-  PatchContext context;
-  GrfStage stage(context, dir / "stage.tmp");
+  GrfStage stage(GrfWriteOptions{}, dir / "stage.tmp");
   ASSERT_TRUE(stage.add(dir / "broken.grf", "a", bytes_of("a")).ok());
   ASSERT_TRUE(stage.add(dir / "data.grf", "b", bytes_of("bee")).ok());
   const auto written = stage.write_all();

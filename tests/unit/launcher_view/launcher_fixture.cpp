@@ -2,15 +2,14 @@
 
 namespace zu::ui::test {
 
-LauncherFixture::LauncherFixture(const LauncherOptions& options)
-    : local_app_data("LOCALAPPDATA", home.path().string()), window(options.size) {
+LauncherFixture::LauncherFixture(const LauncherOptions& options) : window(options.size) {
   app::Launch launch;
-  launch.config = shipped_build_config(game.path());
+  launch.config = app::shipped_launcher_config(game.path(), home.path(), home / "tmp");
   if (options.configure) options.configure(launch.config);
   launch.settings.lang = options.lang;
   auto fake_tasks = std::make_unique<app::test::FakeTasks>();
   tasks = fake_tasks.get();
-  LauncherServices services{std::move(fake_tasks), server_status, [this](const BuildConfig& config) {
+  LauncherServices services{std::move(fake_tasks), server_status, [this](const app::LauncherConfig& config) {
                               launched.push_back(config.game_dir);
                               return launch_result;
                             }};

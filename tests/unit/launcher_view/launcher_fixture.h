@@ -1,5 +1,5 @@
 // The launcher's real frames in a headless window, with recorders for the
-// worker threads and the game's start and a private LOCALAPPDATA.
+// worker threads and the game's start and private per-user folders.
 #pragma once
 
 #include <functional>
@@ -17,7 +17,7 @@ namespace zu::ui::test {
 struct LauncherOptions {
   Vec2 size{1280, 720};
   app::Language lang = app::Language::es;
-  std::function<void(BuildConfig&)> configure;
+  std::function<void(app::LauncherConfig&)> configure;
 };
 
 inline LauncherOptions sized(Vec2 size, app::Language lang = app::Language::es) {
@@ -27,7 +27,7 @@ inline LauncherOptions sized(Vec2 size, app::Language lang = app::Language::es) 
   return options;
 }
 
-inline LauncherOptions configured(std::function<void(BuildConfig&)> configure) {
+inline LauncherOptions configured(std::function<void(app::LauncherConfig&)> configure) {
   LauncherOptions options;
   options.configure = std::move(configure);
   return options;
@@ -48,7 +48,6 @@ class LauncherFixture {
 
   zu::test::TempDir home;
   zu::test::TempDir game;
-  zu::test::ScopedEnv local_app_data;
   HeadlessWindow window;
   app::test::FakeTasks* tasks = nullptr;  // owned by the launcher
   app::SharedStatus server_status = std::make_shared<app::StatusSlot>(app::StatusCode::online);

@@ -271,7 +271,7 @@ TEST(LauncherClicks, TheSettingsButtonTogglesThePopupAndAClickOutsideClosesIt) {
 TEST(LauncherClicks, PopupChoicesChangeAndSaveTheSettings) {
   LauncherFixture f;
   f.state().settings_open = true;
-  const auto file = app::settings_path(f.state().config.server_id);
+  const auto file = app::settings_path(f.state().config.data_dir);
   // Spanish is already chosen: the click still saves.
   f.click("popup.spanish");
   ASSERT_TRUE(std::filesystem::exists(file));
@@ -349,7 +349,7 @@ TEST(LauncherClicks, CopyPutsTheLogLinesOnTheClipboardAndCloseClosesTheDialog) {
 }
 
 TEST(LauncherClicks, RegisterAndNewsLinksOpenOnlyWebPages) {
-  LauncherFixture f(configured([](BuildConfig& c) { c.register_url = "  ftp://cobalt.example/register "; }));
+  LauncherFixture f(configured([](app::LauncherConfig& c) { c.register_url = "  ftp://cobalt.example/register "; }));
   f.state().phase = Phase{PhaseKind::ready};
   f.state().news = {{"Sin enlace", std::nullopt}, {"Enlace raro", "javascript:alert(1)"}};
   f.state().news_link = "file:///etc/passwd";
@@ -366,7 +366,7 @@ TEST(LauncherClicks, RegisterAndNewsLinksOpenOnlyWebPages) {
 }
 
 TEST(LauncherClicks, WithoutARegisterPageTheButtonDoesNothing) {
-  LauncherFixture f(configured([](BuildConfig& c) { c.register_url = " \t"; }));
+  LauncherFixture f(configured([](app::LauncherConfig& c) { c.register_url = " \t"; }));
   f.state().phase = Phase{PhaseKind::ready};
   const auto lines = f.state().log_lines;
   f.click("register_button");

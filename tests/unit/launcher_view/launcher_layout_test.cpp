@@ -197,7 +197,7 @@ TEST(LauncherLayout, HostileNewsStayInThePanelAndOnlyWebLinksReact) {
 
 TEST(LauncherLayout, ALongServerNameAndTaglineFitTheNewsPanel) {
   for (const Vec2 size : {Vec2{860, 600}, Vec2{1280, 720}}) {
-    LauncherOptions options = configured([](BuildConfig& config) {
+    LauncherOptions options = configured([](app::LauncherConfig& config) {
       config.server_name = "Cobalt Reach Zenith Universe International";
       config.tagline = "Clásico · Comunidad Cobalt Reach · " + std::string(40, 'W') + " tres líneas como mínimo, " +
                        "y aún más texto que no cabe en dos líneas del panel de noticias";

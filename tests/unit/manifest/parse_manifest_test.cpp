@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_manifest.h"
+#include "zu/build_config.h"
 #include "zu/manifest.h"
 
 namespace zu {
@@ -270,7 +271,7 @@ TEST(ReadManifest, ReadsTheRecordWithoutCheckingValuesOrSignature) {
 }
 
 TEST(ManifestUrls, StagingFirstOnlyOnTheStagingChannelThenTheFallbacks) {
-  BuildConfig c;
+  EngineConfig c;
   c.manifest_url = "https://p/m.json";
   c.staging_manifest_url = "https://p/s.json";
   c.fallback_manifest_urls = {"https://f1/m.json", "https://f2/m.json"};

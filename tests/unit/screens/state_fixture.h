@@ -13,7 +13,7 @@ namespace zu::app::test {
 class StateFixture : public ::testing::Test {
  protected:
   StateFixture()
-      : state(shipped_build_config("."), LauncherSettings{}, window, tasks,
+      : state(shipped_launcher_config(".", ".", "."), LauncherSettings{}, window, tasks,
               std::make_shared<StatusSlot>(StatusCode::online)) {}
 
   FakeWindow window;

@@ -15,7 +15,7 @@ class StatusTextsTest : public test::StateFixture {};
 void set_patching(AppState& s) {
   s.planned_bytes = 39845888;
   s.start_update(false);
-  s.apply(StageEvent{3, 7, s.config.default_grf}, Clock::time_point{});
+  s.apply(StageEvent{3, 7, s.config.engine.default_grf}, Clock::time_point{});
   s.apply(BytesEvent{12992512, 39845888}, Clock::time_point{});
   s.speed = 2202009.6;
 }
@@ -54,7 +54,7 @@ TEST_F(StatusTextsTest, StatusTextsAndProgressFollowThePhase) {
   EXPECT_EQ(status_tone(state.phase), StatusTone::working);
   StatusTexts texts = status_texts(state);
   EXPECT_EQ(texts.title, "Actualizando el cliente");
-  EXPECT_EQ(texts.detail, state.config.default_grf + " · 3 de 7\n12,4 / 38,0 MB · 2,1 MB/s · 12 s");
+  EXPECT_EQ(texts.detail, state.config.engine.default_grf + " · 3 de 7\n12,4 / 38,0 MB · 2,1 MB/s · 12 s");
   ProgressRow row = progress_row(state);
   EXPECT_NEAR(row.fraction, 12992512.0 / 39845888, 1e-9);
   EXPECT_EQ(row.text, "33%");

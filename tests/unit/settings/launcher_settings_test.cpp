@@ -1,9 +1,10 @@
+#include "app/launcher_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "app/launcher_settings.h"
 #include "support/temp_dir.h"
 
 namespace zu::app {
@@ -73,24 +74,24 @@ TEST(SerializeSettings, FloatsReadBackExactly) {
 
 TEST(SettingsFile, LoadsDefaultsWhenMissingAndRoundTripsThroughTheDataFolder) {
   test::TempDir dir;
-  test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
-  EXPECT_EQ(settings_path("srv"), dir / "srv" / "zupatcher" / "launcher.json");
-  EXPECT_EQ(load_settings("srv"), LauncherSettings{});
+  const auto data = dir / "srv" / "zupatcher";
+  EXPECT_EQ(settings_path(data), data / "launcher.json");
+  EXPECT_EQ(load_settings(data), LauncherSettings{});
 
   const LauncherSettings saved{Language::en, false, Pos{120.0F, 80.5F}};
-  save_settings(saved, "srv");  // creates the folders
-  EXPECT_EQ(load_settings("srv"), saved);
+  save_settings(saved, data);  // creates the folders
+  EXPECT_EQ(load_settings(data), saved);
 
-  test::write_file(settings_path("srv"), R"({"lang": "fr", "particles": false})");
-  EXPECT_EQ(load_settings("srv"), LauncherSettings{});
+  test::write_file(settings_path(data), R"({"lang": "fr", "particles": false})");
+  EXPECT_EQ(load_settings(data), LauncherSettings{});
 }
 
 TEST(SettingsFile, AFailedWriteIsIgnored) {
   test::TempDir dir;
   test::write_file(dir / "blocker", "x");
-  test::ScopedEnv env("LOCALAPPDATA", (dir / "blocker").string());
-  save_settings({Language::en, true, std::nullopt}, "srv");  // must not throw or crash
-  EXPECT_EQ(load_settings("srv"), LauncherSettings{});
+  const auto data = dir / "blocker" / "srv" / "zupatcher";
+  save_settings({Language::en, true, std::nullopt}, data);  // must not throw or crash
+  EXPECT_EQ(load_settings(data), LauncherSettings{});
 }
 
 }  // namespace

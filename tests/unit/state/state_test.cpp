@@ -12,50 +12,12 @@ namespace {
 
 using namespace std::chrono;
 
-#ifdef _WIN32
-// Windows keeps the environment in UTF-16, where an unpaired surrogate is
-// not valid Unicode; set for one scope, then removed.
-struct ScopedWideLocalAppData {
-  explicit ScopedWideLocalAppData(const wchar_t* value) { ::_wputenv_s(L"LOCALAPPDATA", value); }
-  ~ScopedWideLocalAppData() { ::_wputenv_s(L"LOCALAPPDATA", L""); }
-};
-#endif
-
-TEST(StatePaths, FollowLocalAppDataOrTheWorkingFolder) {
-#ifdef _WIN32
-  const test::ScopedEnv keep("LOCALAPPDATA", std::nullopt);  // restores the real value afterwards
-  {
-    test::ScopedEnv env("LOCALAPPDATA", "C:\\Users\\p\\AppData\\Local");
-    EXPECT_EQ(state_path("cobalt-reach-zu"),
-              std::filesystem::path(L"C:\\Users\\p\\AppData\\Local\\cobalt-reach-zu\\zupatcher\\state.json"));
-  }
-  {
-    const ScopedWideLocalAppData env(L"C:\\Users\\\xD800");
-    EXPECT_EQ(state_path("srv"), std::filesystem::path("./srv/zupatcher/state.json"));
-  }
-#else
-  {
-    test::ScopedEnv env("LOCALAPPDATA", "/home/p/AppData/Local");
-    EXPECT_EQ(state_path("cobalt-reach-zu"),
-              std::filesystem::path("/home/p/AppData/Local/cobalt-reach-zu/zupatcher/state.json"));
-  }
-  {
-    test::ScopedEnv env("LOCALAPPDATA", "/tmp/\xff\xfe");  // not valid Unicode
-    EXPECT_EQ(state_path("srv"), std::filesystem::path("./srv/zupatcher/state.json"));
-  }
-#endif
-  {
-    test::ScopedEnv env("LOCALAPPDATA", std::nullopt);
-    EXPECT_EQ(state_path("srv"), std::filesystem::path("./srv/zupatcher/state.json"));
-  }
-#ifdef _WIN32
-  // The system's temporary folder: TMP first.
-  test::ScopedEnv tmp("TMP", "C:\\Temp\\zu");
-  EXPECT_EQ(work_dir("srv"), std::filesystem::path(L"C:\\Temp\\zu\\zupatcher\\srv"));
-#else
-  test::ScopedEnv tmp("TMPDIR", "/var/tmp");
-  EXPECT_EQ(work_dir("srv"), std::filesystem::path("/var/tmp/zupatcher/srv"));
-#endif
+TEST(StatePaths, ArePlacedUnderTheBasesGiven) {
+  const auto data = data_dir("/home/p/AppData/Local", "cobalt-reach-zu");
+  EXPECT_EQ(data, std::filesystem::path("/home/p/AppData/Local/cobalt-reach-zu/zupatcher"));
+  EXPECT_EQ(state_path(data), std::filesystem::path("/home/p/AppData/Local/cobalt-reach-zu/zupatcher/state.json"));
+  EXPECT_EQ(state_path(data_dir(".", "srv")), std::filesystem::path("./srv/zupatcher/state.json"));
+  EXPECT_EQ(work_dir("/var/tmp", "srv"), std::filesystem::path("/var/tmp/zupatcher/srv"));
 }
 
 TEST(LoadState, MissingFileGivesTheDefaultRecordAndCreatesNothing) {

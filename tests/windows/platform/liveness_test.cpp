@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/windows_test.h"
-#include "zu/platform/env.h"
+#include "zu/platform/process_info.h"
 
 namespace zu::platform {
 namespace {

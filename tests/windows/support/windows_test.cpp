@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "zu/platform/env.h"
 #include "zu/platform/file.h"
+#include "zu/platform/process_info.h"
 
 namespace zu::wintest {
 

@@ -1,15 +1,17 @@
 // zupatch check / update [--repair]: the launcher's check and update run on a
 // game folder without the window, for admins, CI jobs and Linux players.
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include "cli.h"
 #include "terminal_progress.h"
 #include "zu/build_config.h"
 #include "zu/check.h"
 #include "zu/platform/interrupt.h"
+#include "zu/platform/terminal.h"
+#include "zu/platform/user_folders.h"
 #include "zu/platform/utf8_path.h"
 #include "zu/runner.h"
+#include "zu/state.h"
 
 namespace zupatch {
 namespace {
@@ -27,7 +29,7 @@ struct ClientOptions {
   bool repair = false;
 };
 
-void add_client_options(CLI::App* cmd, ClientOptions& o, const zu::BuildConfig& defaults) {
+void add_client_options(CLI::App* cmd, ClientOptions& o, const zu::EngineConfig& defaults) {
   o.manifest_url = defaults.manifest_url;
   o.fallback_urls = defaults.fallback_manifest_urls;
   o.pubkey = defaults.public_key_hex;
@@ -47,30 +49,34 @@ void add_client_options(CLI::App* cmd, ClientOptions& o, const zu::BuildConfig& 
   cmd->add_flag("--atomic-grf", o.atomic_grf, "Rewrite GRF archives through a temporary file and a rename");
 }
 
-zu::PatchContext context_of(const ClientOptions& o, bool repair) {
-  zu::BuildConfig config = zu::shipped_build_config(zu::platform::path_from_utf8(o.game_dir));
-  config.manifest_url = o.manifest_url;
-  config.fallback_manifest_urls = o.fallback_urls;
-  config.staging_manifest_url.reset();  // the URLs given are the ones used
-  config.public_key_hex = o.pubkey;
-  config.server_id = o.server_id;
-  config.extra_ca_file = o.ca_file;
-  config.verify_hashes = !o.no_verify_hashes;
-  config.default_grf = o.default_grf;
-  config.atomic_grf_writes = o.atomic_grf;
-  return zu::PatchContext(config, repair);
+// The URLs given are the ones used (the channel plays no part); the state and
+// the downloads go to the per-user folders of the server id.
+zu::UpdateInputs inputs_of(const ClientOptions& o, bool repair) {
+  zu::UpdateInputs inputs;
+  inputs.game_dir = zu::platform::path_from_utf8(o.game_dir);
+  inputs.state_file = zu::state_path(zu::data_dir(zu::platform::local_app_data_base(), o.server_id));
+  inputs.manifest_urls.push_back(o.manifest_url);
+  inputs.manifest_urls.insert(inputs.manifest_urls.end(), o.fallback_urls.begin(), o.fallback_urls.end());
+  inputs.public_key_hex = o.pubkey;
+  inputs.extra_ca_file = o.ca_file;
+  inputs.default_grf = o.default_grf;
+  inputs.verify_hashes = !o.no_verify_hashes;
+  inputs.repair = repair;
+  inputs.work_dir = zu::work_dir(zu::platform::temp_directory(), o.server_id);
+  inputs.atomic_grf_writes = o.atomic_grf;
+  return inputs;
 }
 
 }  // namespace
 
 void add_client_commands(CLI::App& app) {
-  const auto defaults = zu::shipped_build_config(".");
+  const auto defaults = zu::shipped_engine_config();
 
   auto* check_cmd = app.add_subcommand("check", "List the files of a game folder that an update would deliver");
   auto check_opts = std::make_shared<ClientOptions>();
   add_client_options(check_cmd, *check_opts, defaults);
   check_cmd->callback([check_opts] {
-    const auto outcome = check(zu::check_client(context_of(*check_opts, false)));
+    const auto outcome = check(zu::check_client(inputs_of(*check_opts, false)));
     for (const auto& file : outcome.pending) fmt::print("{}\n", file.path);
     fmt::print("pending {} files ({} bytes)\n", outcome.pending_count, outcome.pending_bytes);
   });
@@ -81,8 +87,8 @@ void add_client_commands(CLI::App& app) {
   update_cmd->add_flag("--repair", update_opts->repair, "Ignore the recorded hashes and check every file");
   update_cmd->callback([update_opts] {
     const auto& interrupted = zu::platform::install_interrupt_handler();
-    TerminalProgress progress(stdout, ::isatty(STDOUT_FILENO) != 0, interrupted);
-    const auto status = zu::run_update(context_of(*update_opts, update_opts->repair), progress);
+    TerminalProgress progress(stdout, zu::platform::standard_output_is_terminal(), interrupted);
+    const auto status = zu::run_update(inputs_of(*update_opts, update_opts->repair), progress);
     if (!status.ok() && status.error().cancelled()) {
       fmt::print(stderr, "error: {}\n", status.error().render());
       throw CommandExit{130};

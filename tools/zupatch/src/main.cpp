@@ -12,10 +12,12 @@
 #include "zu/build_config.h"
 #include "zu/log.h"
 #include "zu/platform/arguments.h"
+#include "zu/platform/environment_variables.h"
 
 int main(int argc, char** argv) {
   // Logs go to stderr: stdout carries command output (hashes, extracted bytes).
-  zu::log::init(zu::log::Stream::err);
+  zu::log::init(zu::log::Stream::err,
+                {zu::platform::environment_text("SPDLOG_LEVEL"), zu::platform::environment_flag("NO_COLOR")});
 
   CLI::App app{"zupatch: publish and maintain game clients for the Cobalt Reach ZU launcher", "zupatch"};
   app.set_version_flag("--version", std::string(zu::launcher_version()));

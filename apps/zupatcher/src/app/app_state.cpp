@@ -25,7 +25,7 @@ Overloaded(Fs...) -> Overloaded<Fs...>;
 
 std::string first_log_line() { return fmt::format("Cobalt Reach Launcher v{}", zu::launcher_version()); }
 
-AppState::AppState(BuildConfig config_in, LauncherSettings settings_in, WindowHost& window, TaskLauncher& tasks,
+AppState::AppState(LauncherConfig config_in, LauncherSettings settings_in, WindowHost& window, TaskLauncher& tasks,
                    SharedStatus status)
     : config(std::move(config_in)),
       settings(settings_in),
@@ -43,7 +43,7 @@ RepaintFn AppState::repaint_fn() const {
 }
 
 void AppState::start() {
-  if (auto state = load_state(state_path(config.server_id)); state.ok() && state->last_client_version != 0) {
+  if (auto state = load_state(state_file(config)); state.ok() && state->last_client_version != 0) {
     client_version = state->last_client_version;
   }
   start_check();
@@ -53,7 +53,7 @@ void AppState::start_check() {
   phase = Phase{PhaseKind::checking};
   offline = false;
   log_lines.emplace_back("Verificando el cliente con el servidor…");
-  tasks_.start_check(context(false), sender(), repaint_fn());
+  tasks_.start_check(check_inputs(config), sender(), repaint_fn());
 }
 
 void AppState::start_update(bool repair) {
@@ -70,7 +70,7 @@ void AppState::start_update(bool repair) {
   cancel_requested->store(false);
   log_lines.emplace_back(repair ? "Reparando el cliente…" : "Actualizando el cliente…");
   auto sink = std::make_shared<AppProgressSink>(sender(), repaint_fn(), cancel_requested);
-  tasks_.start_update(context(repair), std::move(sink), sender(), repaint_fn());
+  tasks_.start_update(update_inputs(config, repair), std::move(sink), sender(), repaint_fn());
 }
 
 void AppState::start_repair() {

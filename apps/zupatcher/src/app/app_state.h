@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/launcher_config.h"
 #include "app/launcher_settings.h"
 #include "app/phase.h"
 #include "app/task_event.h"
 #include "app/task_host.h"
 #include "server_status/server_status.h"
-#include "zu/build_config.h"
 
 namespace zu::app {
 
@@ -34,7 +34,8 @@ struct SpeedSample {
 class AppState {
  public:
   // `status` is the slot returned by start_status_probe.
-  AppState(BuildConfig config, LauncherSettings settings, WindowHost& window, TaskLauncher& tasks, SharedStatus status);
+  AppState(LauncherConfig config, LauncherSettings settings, WindowHost& window, TaskLauncher& tasks,
+           SharedStatus status);
 
   // Normal start: read the installed version from the local state and start
   // the check.
@@ -64,7 +65,7 @@ class AppState {
   [[nodiscard]] RepaintFn repaint_fn() const;
 
   // --- state (read by the window, written by this class and the screens) ---
-  BuildConfig config;
+  LauncherConfig config;
   LauncherSettings settings;
   Phase phase;
   bool offline = false;
@@ -106,7 +107,6 @@ class AppState {
   void on_stage(const StageEvent& event);
   void advance_work_fraction();
   void begin_self_update(const std::string& base_url, const ReleaseInfo& release);
-  [[nodiscard]] PatchContext context(bool repair) const { return PatchContext(config, repair); }
 
   WindowHost& window_;
   TaskLauncher& tasks_;

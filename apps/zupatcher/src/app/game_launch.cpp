@@ -23,8 +23,8 @@ bool is_file(const fs::path& path) {
 
 // The hash recorded for the executable, keyed like every state entry: the
 // relative path with backslashes. A state that cannot be read counts as empty.
-std::optional<std::string> recorded_hash(const BuildConfig& config, const std::string& key) {
-  auto state = load_state(state_path(config.server_id));
+std::optional<std::string> recorded_hash(const LauncherConfig& config, const std::string& key) {
+  auto state = load_state(state_file(config));
   if (!state.ok()) return std::nullopt;
   const auto it = state->file_hashes.find(key);
   if (it == state->file_hashes.end()) return std::nullopt;
@@ -56,7 +56,7 @@ Status shell_start_outcome(int code) {
   return Error(fmt::format("no se pudo iniciar el cliente (ShellExecute código {})", code));
 }
 
-Status launch_game(const BuildConfig& config) {
+Status launch_game(const LauncherConfig& config) {
   ZU_TRY_ASSIGN(const std::string key, sanitize_relative_path(config.client_exe));
   ZU_TRY_ASSIGN(const fs::path executable, resolve_in_game_dir(config.game_dir, config.client_exe));
   const auto expected = recorded_hash(config, key);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "zu/build_config.h"
+#include "app/launcher_config.h"
 #include "zu/error.h"
 
 namespace zu::app {
@@ -29,6 +29,6 @@ Status shell_start_outcome(int code);
 
 // Checks and starts `client_exe` of `config` through the shell with
 // `game_dir` as its working folder. The local state is only read.
-Status launch_game(const BuildConfig& config);
+Status launch_game(const LauncherConfig& config);
 
 }  // namespace zu::app

@@ -33,7 +33,7 @@ std::string format_float(float value) {
 
 }  // namespace
 
-std::filesystem::path settings_path(std::string_view server_id) { return data_dir(server_id) / "launcher.json"; }
+std::filesystem::path settings_path(const std::filesystem::path& data_dir) { return data_dir / "launcher.json"; }
 
 std::optional<LauncherSettings> parse_settings(std::string_view text) {
   dom::parser parser;
@@ -50,9 +50,12 @@ std::optional<LauncherSettings> parse_settings(std::string_view text) {
       case 0: {
         auto lang = json::read_string(value);
         if (!lang.ok()) return std::nullopt;
-        if (*lang == "es") settings.lang = Language::es;
-        else if (*lang == "en") settings.lang = Language::en;
-        else return std::nullopt;
+        if (*lang == "es")
+          settings.lang = Language::es;
+        else if (*lang == "en")
+          settings.lang = Language::en;
+        else
+          return std::nullopt;
         break;
       }
       case 1: {
@@ -93,8 +96,8 @@ std::string serialize_settings(const LauncherSettings& settings) {
   out += ",\n  \"window_pos\": ";
   if (settings.window_pos) {
     auto coordinate = [](float v) { return std::isfinite(v) ? format_float(v) : std::string("null"); };
-    out += "[\n    " + coordinate((*settings.window_pos)[0]) + ",\n    " + coordinate((*settings.window_pos)[1]) +
-           "\n  ]";
+    out +=
+        "[\n    " + coordinate((*settings.window_pos)[0]) + ",\n    " + coordinate((*settings.window_pos)[1]) + "\n  ]";
   } else {
     out += "null";
   }
@@ -102,14 +105,14 @@ std::string serialize_settings(const LauncherSettings& settings) {
   return out;
 }
 
-LauncherSettings load_settings(std::string_view server_id) {
-  auto text = read_file_text(settings_path(server_id));
+LauncherSettings load_settings(const std::filesystem::path& data_dir) {
+  auto text = read_file_text(settings_path(data_dir));
   if (!text.ok()) return {};
   return parse_settings(*text).value_or(LauncherSettings{});
 }
 
-void save_settings(const LauncherSettings& settings, std::string_view server_id) {
-  const auto path = settings_path(server_id);
+void save_settings(const LauncherSettings& settings, const std::filesystem::path& data_dir) {
+  const auto path = settings_path(data_dir);
   std::error_code ignored;
   std::filesystem::create_directories(path.parent_path(), ignored);
   // Rewritten in place: the file holds only preferences, and a torn write

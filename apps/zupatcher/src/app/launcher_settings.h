@@ -22,13 +22,14 @@ struct LauncherSettings {
   friend bool operator==(const LauncherSettings&, const LauncherSettings&) = default;
 };
 
-std::filesystem::path settings_path(std::string_view server_id);
+// data_dir / "launcher.json"
+std::filesystem::path settings_path(const std::filesystem::path& data_dir);
 
 // Parses the file's text; nullopt for anything that is not a valid record.
 std::optional<LauncherSettings> parse_settings(std::string_view text);
 std::string serialize_settings(const LauncherSettings& settings);
 
-LauncherSettings load_settings(std::string_view server_id);
-void save_settings(const LauncherSettings& settings, std::string_view server_id);
+LauncherSettings load_settings(const std::filesystem::path& data_dir);
+void save_settings(const LauncherSettings& settings, const std::filesystem::path& data_dir);
 
 }  // namespace zu::app

@@ -14,19 +14,19 @@ PatcherRelease to_patcher_release(const ReleaseInfo& release) {
 
 namespace {
 
-Result<std::filesystem::path> update_launcher(const BuildConfig& config, std::string_view base_url,
+Result<std::filesystem::path> update_launcher(const std::string& extra_ca_file, std::string_view base_url,
                                               const ReleaseInfo& release, const std::filesystem::path& launcher,
                                               ProgressSink& sink) {
-  ZU_TRY_ASSIGN(HttpClient client, build_http_client(http_client_options(config)));
+  ZU_TRY_ASSIGN(HttpClient client, build_http_client(http_client_options(extra_ca_file)));
   return self_update(client, base_url, to_patcher_release(release), launcher, sink);
 }
 
 }  // namespace
 
-void run_self_update_worker(const BuildConfig& config, std::string base_url, ReleaseInfo release,
+void run_self_update_worker(const std::string& extra_ca_file, std::string base_url, ReleaseInfo release,
                             std::filesystem::path launcher, EventSender events, RepaintFn repaint) {
   SelfUpdateSink sink(events, repaint);
-  auto result = update_launcher(config, base_url, release, launcher, sink);
+  auto result = update_launcher(extra_ca_file, base_url, release, launcher, sink);
   SelfUpdateDone done;
   if (result.ok()) {
     done.result = std::move(*result);

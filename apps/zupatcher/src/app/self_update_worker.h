@@ -7,7 +7,6 @@
 
 #include "app/task_event.h"
 #include "app/task_host.h"
-#include "zu/build_config.h"
 #include "zu/manifest.h"
 
 namespace zu::app {
@@ -20,7 +19,7 @@ PatcherRelease to_patcher_release(const ReleaseInfo& release);
 // repaint. `config` supplies the HTTP client's settings (its extra CA file).
 // An exception leaves it: the task runner that runs it turns that into the
 // fault report and the completion event.
-void run_self_update_worker(const BuildConfig& config, std::string base_url, ReleaseInfo release,
+void run_self_update_worker(const std::string& extra_ca_file, std::string base_url, ReleaseInfo release,
                             std::filesystem::path launcher, EventSender events, RepaintFn repaint);
 
 }  // namespace zu::app

@@ -9,8 +9,9 @@
 #include <optional>
 
 #include "app/task_event.h"
-#include "zu/build_config.h"
+#include "zu/check.h"
 #include "zu/progress.h"
+#include "zu/runner.h"
 
 namespace zu::app {
 
@@ -28,8 +29,8 @@ class WindowHost {
 class TaskLauncher {
  public:
   virtual ~TaskLauncher() = default;
-  virtual void start_check(PatchContext context, EventSender events, RepaintFn repaint) = 0;
-  virtual void start_update(PatchContext context, std::shared_ptr<ProgressSink> sink, EventSender events,
+  virtual void start_check(CheckInputs inputs, EventSender events, RepaintFn repaint) = 0;
+  virtual void start_update(UpdateInputs inputs, std::shared_ptr<ProgressSink> sink, EventSender events,
                             RepaintFn repaint) = 0;
   virtual void start_self_update(std::string base_url, ReleaseInfo release, std::filesystem::path launcher,
                                  EventSender events, RepaintFn repaint) = 0;

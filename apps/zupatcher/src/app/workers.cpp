@@ -2,8 +2,8 @@
 
 #include "app/self_update_worker.h"
 #include "fault/task_runner.h"
-#include "zu/platform/env.h"
 #include "zu/platform/process.h"
+#include "zu/platform/process_info.h"
 #include "zu/runner.h"
 
 namespace zu::app {
@@ -39,21 +39,21 @@ CheckSummary summarize(const CheckOutcome& outcome) {
   return s;
 }
 
-void ThreadTaskLauncher::start_check(PatchContext context, EventSender events, RepaintFn repaint) {
+void ThreadTaskLauncher::start_check(CheckInputs inputs, EventSender events, RepaintFn repaint) {
   start_task(
-      [context = std::move(context), events, repaint] {
-        auto outcome = check_client(context);
+      [inputs = std::move(inputs), events, repaint] {
+        auto outcome = check_client(inputs);
         TaskEvent event = outcome.ok() ? CheckDone{summarize(*outcome)} : CheckDone{outcome.error().render()};
         send_and_repaint(events, repaint, std::move(event));
       },
       [events, repaint](std::string error) { send_and_repaint(events, repaint, CheckDone{std::move(error)}); });
 }
 
-void ThreadTaskLauncher::start_update(PatchContext context, std::shared_ptr<ProgressSink> sink, EventSender events,
+void ThreadTaskLauncher::start_update(UpdateInputs inputs, std::shared_ptr<ProgressSink> sink, EventSender events,
                                       RepaintFn repaint) {
   start_task(
-      [context = std::move(context), sink = std::move(sink), events, repaint] {
-        const auto status = run_update(context, *sink);
+      [inputs = std::move(inputs), sink = std::move(sink), events, repaint] {
+        const auto status = run_update(inputs, *sink);
         PatchDone done;
         if (!status.ok()) {
           done.error = status.error().render();
@@ -69,8 +69,9 @@ void ThreadTaskLauncher::start_update(PatchContext context, std::shared_ptr<Prog
 void ThreadTaskLauncher::start_self_update(std::string base_url, ReleaseInfo release, std::filesystem::path launcher,
                                            EventSender events, RepaintFn repaint) {
   start_task(
-      [config = config_, base_url = std::move(base_url), release = std::move(release), launcher = std::move(launcher),
-       events, repaint] { run_self_update_worker(config, base_url, release, launcher, events, repaint); },
+      [extra_ca_file = extra_ca_file_, base_url = std::move(base_url), release = std::move(release),
+       launcher = std::move(launcher), events,
+       repaint] { run_self_update_worker(extra_ca_file, base_url, release, launcher, events, repaint); },
       [events, repaint](std::string error) { send_and_repaint(events, repaint, SelfUpdateDone{std::move(error)}); });
 }
 

@@ -15,11 +15,11 @@ CheckSummary summarize(const CheckOutcome& outcome);
 
 class ThreadTaskLauncher final : public TaskLauncher {
  public:
-  // The self-update builds its client from the configuration (its extra CA).
-  explicit ThreadTaskLauncher(BuildConfig config) : config_(std::move(config)) {}
+  // The self-update's client trusts this extra CA file too (empty: none).
+  explicit ThreadTaskLauncher(std::string extra_ca_file) : extra_ca_file_(std::move(extra_ca_file)) {}
 
-  void start_check(PatchContext context, EventSender events, RepaintFn repaint) override;
-  void start_update(PatchContext context, std::shared_ptr<ProgressSink> sink, EventSender events,
+  void start_check(CheckInputs inputs, EventSender events, RepaintFn repaint) override;
+  void start_update(UpdateInputs inputs, std::shared_ptr<ProgressSink> sink, EventSender events,
                     RepaintFn repaint) override;
   void start_self_update(std::string base_url, ReleaseInfo release, std::filesystem::path launcher, EventSender events,
                          RepaintFn repaint) override;
@@ -27,7 +27,7 @@ class ThreadTaskLauncher final : public TaskLauncher {
   void start_program(const std::filesystem::path& program, const std::filesystem::path& working_dir) override;
 
  private:
-  BuildConfig config_;
+  std::string extra_ca_file_;
 };
 
 }  // namespace zu::app

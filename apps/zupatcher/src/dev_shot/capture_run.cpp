@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "dev_shot/picture_file.h"
-#include "zu/platform/environment.h"
+#include "zu/platform/environment_variables.h"
 #include "zu/platform/utf8_path.h"
 
 namespace zu::dev_shot {

@@ -16,7 +16,7 @@ void apply_screenshot_screen(app::AppState& s, std::string_view name) {
     s.phase = Phase::working(false);
     s.item_index = 3;
     s.item_count = 7;
-    s.item_label = s.config.default_grf;
+    s.item_label = s.config.engine.default_grf;
     s.item_size = 39845888;
     s.item_done = 12992512;
     s.work_fraction = 12992512.0 / 39845888.0;

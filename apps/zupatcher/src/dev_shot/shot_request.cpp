@@ -1,6 +1,6 @@
 #include "dev_shot/shot_request.h"
 
-#include "zu/platform/environment.h"
+#include "zu/platform/environment_variables.h"
 
 namespace zu::dev_shot {
 

@@ -5,8 +5,10 @@
 #include "window/picture.h"
 #include "window/window_shell.h"
 #include "zu/log.h"
-#include "zu/platform/env.h"
+#include "zu/platform/environment_variables.h"
 #include "zu/platform/error_box.h"
+#include "zu/platform/process_info.h"
+#include "zu/platform/user_folders.h"
 #include "zu/self_update.h"
 
 namespace zu::app {
@@ -27,13 +29,14 @@ ui::WindowOptions window_options(const Launch& launch) {
 }  // namespace
 
 Status run(const AppFactory& factory) {
-  log::init();
+  log::init(log::Stream::out, {platform::environment_text("SPDLOG_LEVEL"), platform::environment_flag("NO_COLOR")});
   const auto executable = platform::own_executable_path();
   if (executable) remove_self_update_leftover(*executable);
 
   Launch launch;
-  launch.config = shipped_build_config(game_dir_of(executable));
-  launch.settings = load_settings(launch.config.server_id);
+  launch.config =
+      shipped_launcher_config(game_dir_of(executable), platform::local_app_data_base(), platform::temp_directory());
+  launch.settings = load_settings(launch.config.data_dir);
   launch.shot = dev_shot::read_shot_request();
 
   const ui::WindowOptions options = window_options(launch);

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "bundle_format.h"
-#include "utf8_error.h"
 #include "zu/bundle.h"
 #include "zu/paths.h"
+#include "zu/platform/utf8.h"
 
 namespace zu {
 namespace {
@@ -28,7 +28,7 @@ Status check_name(std::string_view name, std::size_t max_length, const char* wha
   if (name.size() > max_length) {
     return Error(fmt::format("{} is {} bytes long, at most {} fit", what, name.size(), max_length));
   }
-  if (const auto bad = utf8_error_offset(name)) {
+  if (const auto bad = platform::utf8_error_offset(name)) {
     return Error(fmt::format("{} has an invalid UTF-8 sequence at byte {}", what, *bad));
   }
   // The launcher refuses such paths when it applies the bundle.

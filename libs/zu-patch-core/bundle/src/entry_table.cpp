@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "bundle_format.h"
-#include "utf8_error.h"
+#include "zu/platform/utf8.h"
 
 namespace zu {
 namespace {
@@ -15,7 +15,7 @@ using namespace bundle_format;
 
 Status check_utf8(ByteView file, std::size_t at, std::size_t length, const char* what) {
   const std::string_view text(reinterpret_cast<const char*>(file.data() + at), length);
-  if (const auto bad = utf8_error_offset(text)) {
+  if (const auto bad = platform::utf8_error_offset(text)) {
     return Error(fmt::format("invalid UTF-8 sequence at byte {}", *bad)).context(what);
   }
   return ok();

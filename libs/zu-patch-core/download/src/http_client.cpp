@@ -335,9 +335,9 @@ Result<HttpClient> build_http_client(const HttpClientOptions& options) {
   return HttpClient(std::move(impl));
 }
 
-HttpClientOptions http_client_options(const BuildConfig& config) {
+HttpClientOptions http_client_options(std::string_view extra_ca_file) {
   HttpClientOptions options;
-  options.extra_ca_file = config.extra_ca_file;
+  options.extra_ca_file = std::string(extra_ca_file);
   return options;
 }
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "zu/platform/environment.h"
+#include "zu/platform/environment_variables.h"
 
 namespace zu::detail {
 namespace {

@@ -3,54 +3,16 @@
 #include <fmt/format.h>
 
 #include "layout.h"
+#include "zu/platform/utf8.h"
 
 namespace zu {
 
 std::optional<std::string> utf8_error(std::string_view text) {
-  const auto n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    // Well-formed sequences: the lead byte fixes the length and the range of
-    // the second byte (which excludes overlong forms, surrogates and values
-    // above U+10FFFF); later bytes are 0x80..0xBF.
-    std::size_t len = 0;
-    std::uint8_t lo = 0x80;
-    std::uint8_t hi = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF)
-      len = 2;
-    else if (lead == 0xE0) {
-      len = 3;
-      lo = 0xA0;
-    } else if (lead >= 0xE1 && lead <= 0xEC)
-      len = 3;
-    else if (lead == 0xED) {
-      len = 3;
-      hi = 0x9F;
-    } else if (lead >= 0xEE && lead <= 0xEF)
-      len = 3;
-    else if (lead == 0xF0) {
-      len = 4;
-      lo = 0x90;
-    } else if (lead >= 0xF1 && lead <= 0xF3)
-      len = 4;
-    else if (lead == 0xF4) {
-      len = 4;
-      hi = 0x8F;
-    } else
-      return fmt::format("invalid utf-8 sequence of 1 bytes from index {}", i);
-    for (std::size_t k = 1; k < len; ++k) {
-      if (i + k >= n) return fmt::format("incomplete utf-8 byte sequence from index {}", i);
-      const auto c = static_cast<std::uint8_t>(text[i + k]);
-      if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) {
-        return fmt::format("invalid utf-8 sequence of {} bytes from index {}", k, i);
-      }
-    }
-    i += len;
+  for (std::size_t i = 0; i < text.size();) {
+    const platform::Utf8Char c = platform::decode_utf8_at(text, i);
+    if (c.truncated) return fmt::format("incomplete utf-8 byte sequence from index {}", i);
+    if (!c.valid) return fmt::format("invalid utf-8 sequence of {} bytes from index {}", c.length, i);
+    i += c.length;
   }
   return std::nullopt;
 }

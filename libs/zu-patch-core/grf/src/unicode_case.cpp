@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "zu/platform/utf8.h"
+
 namespace zu::unicode {
 namespace {
 
@@ -26,32 +28,9 @@ struct Char {
 };
 
 Char decode_at(std::string_view text, std::size_t i) {
-  const auto lead = static_cast<std::uint8_t>(text[i]);
-  if (lead < 0x80) return {lead, i, 1, true};
-  std::size_t len = 0;
-  char32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    len = 2;
-    code = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    len = 3;
-    code = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    len = 4;
-    code = lead & 0x07u;
-  } else
-    return {0, i, 1, false};
-  if (i + len > text.size()) return {0, i, 1, false};
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto c = static_cast<std::uint8_t>(text[i + k]);
-    if ((c & 0xC0u) != 0x80u) return {0, i, 1, false};
-    code = (code << 6) | (c & 0x3Fu);
-  }
-  if ((len == 3 && code < 0x800) || (len == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-      (code >= 0xD800 && code <= 0xDFFF)) {
-    return {0, i, 1, false};
-  }
-  return {code, i, len, true};
+  const platform::Utf8Char c = platform::decode_utf8_at(text, i);
+  if (!c.valid) return {0, i, 1, false};
+  return {c.code, i, c.length, true};
 }
 
 void append_utf8(std::string& out, char32_t c) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <mutex>
 
 namespace zu::log {
@@ -93,19 +92,18 @@ std::optional<Filter> parse_filter(std::string_view text) {
   return filter;
 }
 
-void init(Stream stream) {
-  const char* no_color = std::getenv("NO_COLOR");
-  const auto mode = (no_color != nullptr && *no_color != '\0') ? spdlog::color_mode::never
-                                                                 : spdlog::color_mode::automatic;
-  const char* directives = std::getenv("SPDLOG_LEVEL");
+void init(Stream stream, const Settings& settings) {
+  const auto mode = settings.no_color ? spdlog::color_mode::never : spdlog::color_mode::automatic;
   std::optional<Filter> filter;
-  if (directives != nullptr) filter = parse_filter(directives);
+  if (settings.directives) filter = parse_filter(*settings.directives);
 
   auto& reg = registry();
   const std::lock_guard lock(reg.mutex);
   reg.filter = filter.value_or(Filter{});
-  if (stream == Stream::out) reg.sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(mode);
-  else reg.sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>(mode);
+  if (stream == Stream::out)
+    reg.sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(mode);
+  else
+    reg.sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>(mode);
   spdlog::drop_all();
 }
 

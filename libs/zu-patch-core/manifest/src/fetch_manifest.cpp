@@ -45,24 +45,15 @@ Result<Manifest> fetch_from(HttpClient& client, const std::string& url, const Pu
 
 }  // namespace
 
-std::vector<std::string> manifest_urls(const BuildConfig& config) {
-  std::vector<std::string> urls;
-  if (config.channel == "staging" && config.staging_manifest_url) {
-    urls.push_back(*config.staging_manifest_url);
-  } else {
-    urls.push_back(config.manifest_url);
-  }
-  urls.insert(urls.end(), config.fallback_manifest_urls.begin(), config.fallback_manifest_urls.end());
-  return urls;
-}
-
-Result<Manifest> fetch_manifest(HttpClient& client, const PatchContext& context) {
-  if (context.public_key_hex.empty()) {
+Result<Manifest> fetch_manifest(HttpClient& client, std::span<const std::string> urls,
+                                std::string_view public_key_hex) {
+  if (public_key_hex.empty()) {
     return Error("clave pública no configurada: compile con ZUPATCHER_PUBLIC_KEY_HEX");
   }
-  ZU_TRY_ASSIGN(const PublicKey key, parse_public_key(context.public_key_hex));
+  ZU_TRY_ASSIGN(const PublicKey key, parse_public_key(public_key_hex));
+  if (urls.empty()) return Error("no manifest URL");
   std::optional<Error> last;
-  for (const auto& url : manifest_urls(context)) {
+  for (const auto& url : urls) {
     auto manifest = fetch_from(client, url, key);
     if (manifest.ok() || manifest.error().cancelled()) return manifest;
     // Only the last URL's error reaches the caller; the others are kept for

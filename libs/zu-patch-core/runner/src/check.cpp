@@ -26,7 +26,8 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 // tens of thousands of items in a few archives.
 class ArchiveCache {
  public:
-  explicit ArchiveCache(const PatchContext& context) : context_(context) {}
+  ArchiveCache(const std::filesystem::path& game_dir, std::string_view default_grf)
+      : game_dir_(game_dir), default_grf_(default_grf) {}
 
   // The archive a GRF item reads from, or null when its name does not
   // resolve or the archive cannot be opened.
@@ -34,7 +35,7 @@ class ArchiveCache {
     const std::string key = name.value_or("");  // absent and empty both mean the default archive
     auto resolved = paths_.find(key);
     if (resolved == paths_.end()) {
-      auto path = grf_archive_path(context_, name);
+      auto path = grf_archive_path(game_dir_, default_grf_, name);
       resolved = paths_.emplace(key, path.ok() ? std::optional(std::move(path).value()) : std::nullopt).first;
     }
     if (!resolved->second) return nullptr;
@@ -45,7 +46,8 @@ class ArchiveCache {
   }
 
  private:
-  const PatchContext& context_;
+  const std::filesystem::path& game_dir_;
+  std::string_view default_grf_;
   std::map<std::string, std::optional<std::filesystem::path>> paths_;
   std::map<std::filesystem::path, Result<GrfArchive>> archives_;
 };
@@ -110,9 +112,10 @@ std::string grf_entry_name(std::string_view path) {
   return name;
 }
 
-Result<std::filesystem::path> grf_archive_path(const PatchContext& context, const std::optional<std::string>& name) {
-  const std::string& archive = (name && !name->empty()) ? *name : context.default_grf;
-  return resolve_in_game_dir(context.game_dir, archive);
+Result<std::filesystem::path> grf_archive_path(const std::filesystem::path& game_dir, std::string_view default_grf,
+                                               const std::optional<std::string>& name) {
+  const std::string_view archive = (name && !name->empty()) ? std::string_view(*name) : default_grf;
+  return resolve_in_game_dir(game_dir, archive);
 }
 
 bool quick_check(const std::filesystem::path& game_dir, const ManifestFile& file) {
@@ -120,12 +123,12 @@ bool quick_check(const std::filesystem::path& game_dir, const ManifestFile& file
   return has_manifest_size(resolve_loose(game_dir, file), file);
 }
 
-std::vector<PendingFile> plan_updates(const PatchContext& context, std::span<const ManifestFile> files,
+std::vector<PendingFile> plan_updates(const CheckInputs& inputs, std::span<const ManifestFile> files,
                                       const LocalState& state) {
-  const bool deep = context.repair || context.verify_hashes;
+  const bool deep = inputs.repair || inputs.verify_hashes;
   static const std::map<std::string, std::string> none;
-  const auto& recorded = context.repair ? none : state.file_hashes;
-  ArchiveCache archives(context);
+  const auto& recorded = inputs.repair ? none : state.file_hashes;
+  ArchiveCache archives(inputs.game_dir, inputs.default_grf);
   // The cheap rules are decided here in order; the files that need their
   // content hashed are collected and hashed on every core afterwards.
   std::vector<char> is_pending(files.size(), 0);
@@ -135,7 +138,7 @@ std::vector<PendingFile> plan_updates(const PatchContext& context, std::span<con
     const auto it = recorded.find(state_key(file.path));
     const bool recorded_same = it != recorded.end() && equals_ignoring_ascii_case(it->second, file.hash);
     // quick_check(), keeping the resolved path for the content check.
-    const LoosePath loose = file.target == FileTarget::grf ? std::nullopt : resolve_loose(context.game_dir, file);
+    const LoosePath loose = file.target == FileTarget::grf ? std::nullopt : resolve_loose(inputs.game_dir, file);
     const bool quick = file.target == FileTarget::grf || has_manifest_size(loose, file);
     if (!quick) {
       is_pending[i] = 1;
@@ -159,13 +162,13 @@ std::vector<PendingFile> plan_updates(const PatchContext& context, std::span<con
   return pending;
 }
 
-Result<CheckOutcome> check_client(const PatchContext& context) {
-  ZU_TRY_ASSIGN(auto client, build_http_client(http_client_options(context)));
-  ZU_TRY_ASSIGN(Manifest manifest, fetch_manifest(client, context));
-  ZU_TRY_ASSIGN(const LocalState state, load_state(state_path(context.server_id)));
+Result<CheckOutcome> check_client(const CheckInputs& inputs) {
+  ZU_TRY_ASSIGN(auto client, build_http_client(http_client_options(inputs.extra_ca_file)));
+  ZU_TRY_ASSIGN(Manifest manifest, fetch_manifest(client, inputs.manifest_urls, inputs.public_key_hex));
+  ZU_TRY_ASSIGN(const LocalState state, load_state(inputs.state_file));
   ZU_TRY(refuse_rollback(manifest.client_version, state.last_client_version));
   CheckOutcome outcome;
-  outcome.pending = plan_updates(context, manifest.files, state);
+  outcome.pending = plan_updates(inputs, manifest.files, state);
   outcome.pending_count = outcome.pending.size();
   for (const auto& file : outcome.pending) outcome.pending_bytes += file.size;
   outcome.installed_version = state.last_client_version;

@@ -9,7 +9,8 @@ namespace zu {
 namespace {
 
 // What differs between an entry and its manifest file, or nullptr.
-const char* mismatch(const PatchContext& context, const BundleTableEntry& entry, const ManifestFile& file) {
+const char* mismatch(const std::filesystem::path& game_dir, std::string_view default_grf, const BundleTableEntry& entry,
+                     const ManifestFile& file) {
   const auto digest = parse_hash_hex(file.hash);
   if (!digest.ok() || *digest != entry.digest) return "digest";
   if (entry.size != file.size) return "size";
@@ -18,8 +19,8 @@ const char* mismatch(const PatchContext& context, const BundleTableEntry& entry,
   if (grf) {
     std::optional<std::string> entry_archive;
     if (entry.grf_name) entry_archive = std::string(*entry.grf_name);
-    const auto named = grf_archive_path(context, entry_archive);
-    const auto published = grf_archive_path(context, file.target_grf);
+    const auto named = grf_archive_path(game_dir, default_grf, entry_archive);
+    const auto published = grf_archive_path(game_dir, default_grf, file.target_grf);
     if (!named.ok() || !published.ok() || *named != *published) return "GRF archive";
   }
   return nullptr;
@@ -33,7 +34,8 @@ PublishedFiles index_published(const Manifest& manifest) {
   return published;
 }
 
-Status vet_bundle_table(const PatchContext& context, const PublishedFiles& published, std::string_view bundle_name,
+Status vet_bundle_table(const std::filesystem::path& game_dir, std::string_view default_grf,
+                        const PublishedFiles& published, std::string_view bundle_name,
                         std::span<const BundleTableEntry> table, bool signature_checked) {
   for (const auto& entry : table) {
     const auto it = published.find(state_key(entry.path));
@@ -42,7 +44,7 @@ Status vet_bundle_table(const PatchContext& context, const PublishedFiles& publi
       return Error(
           fmt::format("unsigned bundle {} holds {}, which the manifest does not vouch for", bundle_name, entry.path));
     }
-    if (const char* what = mismatch(context, entry, *it->second)) {
+    if (const char* what = mismatch(game_dir, default_grf, entry, *it->second)) {
       return Error(
           fmt::format("bundle {} does not match the manifest for {}: the {} differs", bundle_name, entry.path, what));
     }

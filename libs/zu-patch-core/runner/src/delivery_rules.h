@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -12,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "zu/build_config.h"
 #include "zu/bundle.h"
 #include "zu/error.h"
 #include "zu/manifest.h"
@@ -28,7 +28,9 @@ PublishedFiles index_published(const Manifest& manifest);
 // and the same GRF archive (the entry's name, or the default, naming the
 // manifest's `target_grf`, or the default). An entry for a path the manifest
 // does not list is accepted only from a bundle whose signature was checked.
-Status vet_bundle_table(const PatchContext& context, const PublishedFiles& published, std::string_view bundle_name,
+// Archive names are compared once resolved in `game_dir`.
+Status vet_bundle_table(const std::filesystem::path& game_dir, std::string_view default_grf,
+                        const PublishedFiles& published, std::string_view bundle_name,
                         std::span<const BundleTableEntry> table, bool signature_checked);
 
 // Whether a rollback: a manifest older than the installed client. The

@@ -74,8 +74,8 @@ Status GrfBatch::flush() {
   entries.reserve(items_.size());
   for (const auto& item : items_) entries.push_back({item.name, item.content});
   Status status = ok();
-  if (context_.repair) status = set_aside_damaged_archive(archive_);
-  if (status.ok()) status = put_entries(archive_, entries, context_.atomic_grf_writes).status;
+  if (options_.repair) status = set_aside_damaged_archive(archive_);
+  if (status.ok()) status = put_entries(archive_, entries, options_.atomic).status;
   items_.clear();
   owned_.clear();
   held_bytes_ = 0;

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "zu/build_config.h"
 #include "zu/error.h"
 #include "zu/hash.h"
+#include "zu/runner.h"
 
 namespace zu {
 
 class GrfBatch {
  public:
-  explicit GrfBatch(const PatchContext& context) : context_(context) {}
+  explicit GrfBatch(GrfWriteOptions options) : options_(options) {}
 
   // Adds an item; when it goes to another archive than the items held, those
   // are written first. `content` must stay valid until the next flush unless
@@ -35,7 +35,7 @@ class GrfBatch {
     ByteView content;
   };
 
-  const PatchContext& context_;
+  GrfWriteOptions options_;
   std::filesystem::path archive_;
   std::vector<Item> items_;
   std::vector<Bytes> owned_;

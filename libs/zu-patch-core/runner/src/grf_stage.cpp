@@ -10,8 +10,8 @@
 
 namespace zu {
 
-GrfStage::GrfStage(const PatchContext& context, std::filesystem::path spill_path, std::size_t memory_budget)
-    : context_(context), spill_path_(std::move(spill_path)), budget_(memory_budget) {}
+GrfStage::GrfStage(GrfWriteOptions options, std::filesystem::path spill_path, std::size_t memory_budget)
+    : options_(options), spill_path_(std::move(spill_path)), budget_(memory_budget) {}
 
 GrfStage::~GrfStage() { clear(); }
 
@@ -61,7 +61,7 @@ Status GrfStage::stage(Item& item, ByteView content) {
 // One archive in rounds of at most the budget of content (one entry at
 // least); held content is let go as soon as its round is written.
 Status GrfStage::write_target(Target& target, const platform::File* spill) {
-  if (context_.repair) ZU_TRY(set_aside_damaged_archive(target.archive));
+  if (options_.repair) ZU_TRY(set_aside_damaged_archive(target.archive));
   std::size_t next = 0;
   while (next < target.items.size()) {
     std::size_t end = next;
@@ -88,7 +88,7 @@ Status GrfStage::write_target(Target& target, const platform::File* spill) {
         entries.push_back({item.name, *item.held});
       }
     }
-    const auto put = put_entries(target.archive, entries, context_.atomic_grf_writes);
+    const auto put = put_entries(target.archive, entries, options_.atomic);
     if (!put.status.ok()) return put.status;
     for (std::size_t i = next; i < end; ++i) target.items[i].held.reset();
     next = end;

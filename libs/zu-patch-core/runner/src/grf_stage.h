@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "zu/build_config.h"
 #include "zu/error.h"
 #include "zu/hash.h"
 #include "zu/platform/file.h"
+#include "zu/runner.h"
 
 namespace zu {
 
@@ -29,7 +29,7 @@ class GrfStage {
  public:
   // `spill_path` is created only when the budget is exceeded, and removed
   // when the stage ends.
-  GrfStage(const PatchContext& context, std::filesystem::path spill_path,
+  GrfStage(GrfWriteOptions options, std::filesystem::path spill_path,
            std::size_t memory_budget = grf_stage_default_budget);
   ~GrfStage();
   GrfStage(const GrfStage&) = delete;
@@ -64,7 +64,7 @@ class GrfStage {
   Status write_target(Target& target, const platform::File* spill);
   void clear();
 
-  const PatchContext& context_;
+  GrfWriteOptions options_;
   std::filesystem::path spill_path_;
   std::size_t budget_;
   std::vector<Target> targets_;

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "zu/file_io.h"
-#include "zu/platform/env.h"
+#include "zu/platform/process_info.h"
 
 namespace zu {
 namespace {

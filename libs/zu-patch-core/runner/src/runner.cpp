@@ -56,8 +56,8 @@ Result<std::filesystem::path> work_path(const std::filesystem::path& work, std::
 
 class Runner {
  public:
-  Runner(const PatchContext& context, ProgressSink& sink, HttpClient& client, std::size_t max_transfers)
-      : context_(context), sink_(sink), client_(client), max_transfers_(max_transfers) {}
+  Runner(const UpdateInputs& inputs, ProgressSink& sink, HttpClient& client, std::size_t max_transfers)
+      : inputs_(inputs), sink_(sink), client_(client), max_transfers_(max_transfers) {}
 
   Status run();
 
@@ -70,13 +70,12 @@ class Runner {
   Status apply(std::string_view path, ItemTarget target, const std::optional<std::string>& grf_name, ByteView content);
   Status apply_entry(const BundleEntry& entry);
 
-  const PatchContext& context_;
+  const UpdateInputs& inputs_;
   ProgressSink& sink_;
   HttpClient& client_;
   std::size_t max_transfers_;
   // Every GRF entry of the run, for one rewrite per archive at the end.
   std::optional<GrfStage> stage_;
-  std::filesystem::path work_;
   PublicKey key_{};
   PublishedFiles published_;
   // State keys of the files delivered with the manifest's digest.
@@ -84,14 +83,14 @@ class Runner {
 };
 
 Status Runner::run() {
-  ZU_TRY_ASSIGN(const InstanceLock lock, acquire_instance_lock(context_.game_dir));
+  ZU_TRY_ASSIGN(const InstanceLock lock, acquire_instance_lock(inputs_.game_dir));
   sink_.log("Descargando manifiesto...");
-  ZU_TRY_ASSIGN(const Manifest manifest, fetch_manifest(client_, context_));
+  ZU_TRY_ASSIGN(const Manifest manifest, fetch_manifest(client_, inputs_.manifest_urls, inputs_.public_key_hex));
   sink_.log(fmt::format("Manifiesto v{} ({} archivos)", manifest.client_version, manifest.files.size()));
-  const auto state_file = state_path(context_.server_id);
+  const auto& state_file = inputs_.state_file;
   ZU_TRY_ASSIGN(LocalState state, load_state(state_file));
   ZU_TRY(refuse_rollback(manifest.client_version, state.last_client_version));
-  const auto pending = plan_updates(context_, manifest.files, state);
+  const auto pending = plan_updates(inputs_, manifest.files, state);
 
   if (pending.empty()) {
     // Every file is as the manifest has it (verified, or recorded so). A run
@@ -127,16 +126,16 @@ Status Runner::run() {
 }
 
 Status Runner::deliver(const Manifest& manifest, const std::vector<PendingFile>& pending) {
-  ZU_TRY_ASSIGN(key_, parse_public_key(context_.public_key_hex));
-  work_ = work_dir(context_.server_id);
+  ZU_TRY_ASSIGN(key_, parse_public_key(inputs_.public_key_hex));
+  const auto& work = inputs_.work_dir;
   std::error_code ec;
-  std::filesystem::create_directories(work_, ec);
+  std::filesystem::create_directories(work, ec);
   if (ec) return Error(ec.message());
   published_ = index_published(manifest);
   // Nothing is downloaded when the volumes cannot take the update.
-  ZU_TRY(check_disk_space(context_, manifest, pending, work_));
+  ZU_TRY(check_disk_space(inputs_.game_dir, inputs_.default_grf, manifest, pending, work));
 
-  stage_.emplace(context_, work_ / "grf_stage.zupatch_tmp");
+  stage_.emplace(inputs_.grf_writes(), work / "grf_stage.zupatch_tmp");
   // Whatever stopped the deliveries, the archives receive what came before
   // it, each in one rewrite: the same end state as applying bundle by bundle.
   Status delivered = deliver_all(manifest, pending);
@@ -180,7 +179,7 @@ Status Runner::deliver_all(const Manifest& manifest, const std::vector<PendingFi
       break;
     }
     if (d.raw != nullptr) d.url = join_url(manifest.base_url, *d.raw->raw);
-    d.local = work_path(work_, d.label);
+    d.local = work_path(inputs_.work_dir, d.label);
     if (!d.local.ok()) break;
     fetch.push_back({d.url, *d.local, d.raw != nullptr ? std::optional(d.raw->size) : std::nullopt});
   }
@@ -188,7 +187,7 @@ Status Runner::deliver_all(const Manifest& manifest, const std::vector<PendingFi
   // The transfers also ask the player's cancel themselves: it stops them
   // while this thread is busy applying a large delivery.
   const auto make_client = [this](std::shared_ptr<TransferPool> pool, std::function<bool()> stopped) {
-    auto options = http_client_options(context_);
+    auto options = http_client_options(inputs_.extra_ca_file);
     options.cancelled = [this, stopped = std::move(stopped)] { return stopped() || sink_.cancel_requested(); };
     options.pool = std::move(pool);
     return build_http_client(options);
@@ -222,7 +221,7 @@ Status Runner::deliver_bundle(const std::string& name, const std::filesystem::pa
   BundleReadOptions options;
   options.key = key_;
   options.vet_table = [&](std::span<const BundleTableEntry> table, bool signature_checked) {
-    return vet_bundle_table(context_, published_, name, table, signature_checked);
+    return vet_bundle_table(inputs_.game_dir, inputs_.default_grf, published_, name, table, signature_checked);
   };
   options.cap_unsigned_blob = true;
   options.keep_going = keep_going;
@@ -270,8 +269,8 @@ Status Runner::deliver_raw(const PendingFile& file, const std::filesystem::path&
 // archive holds a loose file, so the order between the two kinds is free).
 Status Runner::apply(std::string_view path, ItemTarget target, const std::optional<std::string>& grf_name,
                      ByteView content) {
-  if (target == ItemTarget::loose_file) return apply_item(context_, path, target, grf_name, content);
-  ZU_TRY_ASSIGN(const auto archive, grf_archive_path(context_, grf_name));
+  if (target == ItemTarget::loose_file) return apply_item(inputs_, path, target, grf_name, content);
+  ZU_TRY_ASSIGN(const auto archive, grf_archive_path(inputs_.game_dir, inputs_.default_grf, grf_name));
   return stage_->add(archive, grf_entry_name(path), content);
 }
 
@@ -283,15 +282,15 @@ std::filesystem::path loose_temp_path(const std::filesystem::path& file) {
   return temp;
 }
 
-Status apply_item(const PatchContext& context, std::string_view path, ItemTarget target,
+Status apply_item(const UpdateInputs& inputs, std::string_view path, ItemTarget target,
                   const std::optional<std::string>& grf_name, ByteView content) {
   if (target == ItemTarget::grf_entry) {
-    GrfBatch batch(context);
-    ZU_TRY_ASSIGN(const auto archive, grf_archive_path(context, grf_name));
+    GrfBatch batch(inputs.grf_writes());
+    ZU_TRY_ASSIGN(const auto archive, grf_archive_path(inputs.game_dir, inputs.default_grf, grf_name));
     ZU_TRY(batch.add(archive, grf_entry_name(path), content));
     return batch.flush();
   }
-  ZU_TRY_ASSIGN(const auto file, resolve_in_game_dir(context.game_dir, path));
+  ZU_TRY_ASSIGN(const auto file, resolve_in_game_dir(inputs.game_dir, path));
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) return Error(ec.message());
@@ -309,11 +308,11 @@ Status apply_item(const PatchContext& context, std::string_view path, ItemTarget
   return ok();
 }
 
-Status run_update(const PatchContext& context, ProgressSink& sink, std::size_t max_transfers) {
-  auto options = http_client_options(context);
+Status run_update(const UpdateInputs& inputs, ProgressSink& sink, std::size_t max_transfers) {
+  auto options = http_client_options(inputs.extra_ca_file);
   options.cancelled = [&sink] { return sink.cancel_requested(); };
   ZU_TRY_ASSIGN(auto client, build_http_client(options));
-  Runner runner(context, sink, client, max_transfers);
+  Runner runner(inputs, sink, client, max_transfers);
   return runner.run();
 }
 

@@ -11,22 +11,22 @@
 
 namespace zu {
 
-Status check_disk_space(const PatchContext& context, const Manifest& manifest, const std::vector<PendingFile>& pending,
-                        const std::filesystem::path& work) {
+Status check_disk_space(const std::filesystem::path& game_dir, std::string_view default_grf, const Manifest& manifest,
+                        const std::vector<PendingFile>& pending, const std::filesystem::path& work) {
   const UpdateFootprint footprint = update_footprint(manifest.files, pending);
   std::uint64_t largest_rewrite = 0;
   std::uint64_t grf_total = 0;
   for (const auto& [grf_name, incoming] : footprint.grf_incoming) {
     grf_total += incoming;
     // A name that does not resolve fails later with the safe-path message.
-    const auto archive = grf_archive_path(context, grf_name);
+    const auto archive = grf_archive_path(game_dir, default_grf, grf_name);
     if (!archive.ok()) continue;
     std::error_code ec;
     const auto size = std::filesystem::file_size(*archive, ec);
     largest_rewrite = std::max(largest_rewrite, rewrite_room(ec ? 0 : size, incoming));
   }
   const std::uint64_t needed = space_needed(footprint.download, largest_rewrite, grf_total, grf_stage_default_budget);
-  for (const auto& folder : {work, context.game_dir}) {
+  for (const auto& folder : {work, game_dir}) {
     std::uint64_t free_bytes = 0;
     if (auto ec = platform::free_disk_space(folder, free_bytes)) {
       return Error(ec.message()).context(fmt::format("free space of {}", platform::path_to_utf8(folder)));

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "zu/build_config.h"
 #include "zu/check.h"
 #include "zu/error.h"
 #include "zu/manifest.h"
@@ -13,7 +12,8 @@ namespace zu {
 
 // Compares what the update needs (see space_need.h) with the free space of
 // the work folder's volume and of the game folder's volume.
-Status check_disk_space(const PatchContext& context, const Manifest& manifest, const std::vector<PendingFile>& pending,
-                        const std::filesystem::path& work);
+// GRF archives are resolved in `game_dir` (`default_grf` for items naming none).
+Status check_disk_space(const std::filesystem::path& game_dir, std::string_view default_grf, const Manifest& manifest,
+                        const std::vector<PendingFile>& pending, const std::filesystem::path& work);
 
 }  // namespace zu

@@ -4,8 +4,8 @@
 
 #include <span>
 
-#include "zu/platform/env.h"
 #include "zu/platform/file.h"
+#include "zu/platform/process_info.h"
 
 namespace zu {
 

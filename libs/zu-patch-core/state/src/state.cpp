@@ -4,7 +4,6 @@
 
 #include "zu/file_io.h"
 #include "zu/json.h"
-#include "zu/platform/env.h"
 #include "zu/platform/utf8.h"
 #include "zu/platform/utf8_path.h"
 
@@ -95,14 +94,14 @@ Result<LocalState> parse_state(std::string_view text) {
 
 }  // namespace
 
-std::filesystem::path data_dir(std::string_view server_id) {
-  return platform::local_app_data_base() / platform::path_from_utf8(server_id) / "zupatcher";
+std::filesystem::path data_dir(const std::filesystem::path& app_data_base, std::string_view server_id) {
+  return app_data_base / platform::path_from_utf8(server_id) / "zupatcher";
 }
 
-std::filesystem::path state_path(std::string_view server_id) { return data_dir(server_id) / "state.json"; }
+std::filesystem::path state_path(const std::filesystem::path& data_dir) { return data_dir / "state.json"; }
 
-std::filesystem::path work_dir(std::string_view server_id) {
-  return platform::temp_directory() / "zupatcher" / platform::path_from_utf8(server_id);
+std::filesystem::path work_dir(const std::filesystem::path& temp_base, std::string_view server_id) {
+  return temp_base / "zupatcher" / platform::path_from_utf8(server_id);
 }
 
 Result<LocalState> load_state(const std::filesystem::path& path) {

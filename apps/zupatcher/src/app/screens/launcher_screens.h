@@ -140,7 +140,7 @@ class LauncherScreens final : public LauncherApp {
 
   Host host_;
   std::unique_ptr<app::TaskLauncher> tasks_;
-  std::function<Status(const BuildConfig&)> launch_game_;
+  std::function<Status(const app::LauncherConfig&)> launch_game_;
   std::unique_ptr<AppState> state_;
   bool screenshot_;
   app::Language lang_ = app::Language::es;

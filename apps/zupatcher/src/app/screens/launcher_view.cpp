@@ -72,7 +72,7 @@ void LauncherScreens::on_exit(const ExitInfo& info) {
   if (screenshot_) return;
   if (info.outer_position)
     state_->settings.window_pos = std::array<float, 2>{info.outer_position->x, info.outer_position->y};
-  app::save_settings(state_->settings, state_->config.server_id);
+  app::save_settings(state_->settings, state_->config.data_dir);
 }
 
 void LauncherScreens::keyboard(FrameContext& ctx) {
@@ -184,13 +184,13 @@ void LauncherScreens::footer(const UiEnv& env, const Rect& w) {
 namespace zu::ui {
 
 LauncherServices real_launcher_services(const app::Launch& launch, FrameContext& context) {
-  const BuildConfig& config = launch.config;
+  const app::LauncherConfig& config = launch.config;
   const app::StatusProbeSettings probe{config.status_host, config.status_port, config.status_url};
   RepaintHandle repaint = context.repaint_handle();
-  return {std::make_unique<app::ThreadTaskLauncher>(config),
+  return {std::make_unique<app::ThreadTaskLauncher>(config.engine.extra_ca_file),
           app::start_status_probe(
               probe, launch.shot.has_value(), [repaint] { repaint.request(); },
-              app::https_status_fetch(http_client_options(config))),
+              app::https_status_fetch(http_client_options(config.engine.extra_ca_file))),
           app::launch_game};
 }
 

@@ -22,7 +22,7 @@ namespace zu::ui {
 struct LauncherServices {
   std::unique_ptr<app::TaskLauncher> tasks;
   app::SharedStatus server_status;
-  std::function<Status(const BuildConfig& config)> launch_game;
+  std::function<Status(const app::LauncherConfig& config)> launch_game;
 };
 
 // The real services: worker threads, the status poller (which stays idle in

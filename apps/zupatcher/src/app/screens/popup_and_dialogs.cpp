@@ -78,7 +78,7 @@ void LauncherScreens::settings_popup(const UiEnv& env, const Rect& window) {
   } else if (!escape_used_ && key_pressed(ImGuiKey_Escape)) {
     s.settings_open = false;
   }
-  if (changed && !screenshot_) app::save_settings(s.settings, s.config.server_id);
+  if (changed && !screenshot_) app::save_settings(s.settings, s.config.data_dir);
 }
 
 void LauncherScreens::start_graphics_tool() {

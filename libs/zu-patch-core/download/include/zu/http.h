@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "zu/build_config.h"
 #include "zu/error.h"
 #include "zu/hash.h"
 
@@ -160,8 +159,9 @@ Result<std::shared_ptr<TransferPool>> make_transfer_pool();
 Result<HttpClient> build_http_client(const HttpClientOptions& options = {});
 
 // The options of a task's client: the default User-Agent and the configured
-// extra CA file. Usage: build_http_client(http_client_options(context)).
-HttpClientOptions http_client_options(const BuildConfig& config);
+// extra CA file (empty: none). Usage:
+// build_http_client(http_client_options(inputs.extra_ca_file)).
+HttpClientOptions http_client_options(std::string_view extra_ca_file);
 
 // Succeeds for an absolute https URL that libcurl requests exactly as
 // checked. Errors: "URL inválida: {url}" over the parser's message, or over

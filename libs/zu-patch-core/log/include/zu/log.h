@@ -1,6 +1,6 @@
 // Logging shared by the launcher and the tool: one sink, named loggers as
 // targets ("CobaltReachPatcher", "zu_patch_core::download", ...), and a
-// level filter from SPDLOG_LEVEL.
+// level filter from SPDLOG_LEVEL (read by the programs, handed to init).
 #pragma once
 
 #include <spdlog/spdlog.h>
@@ -31,9 +31,15 @@ std::optional<Filter> parse_filter(std::string_view text);
 
 enum class Stream { out, err };
 
-// Installs the process-wide sink. The filter comes from SPDLOG_LEVEL ("warn"
-// when absent or unparsable); colour unless NO_COLOR is set and non-empty.
-void init(Stream stream = Stream::out);
+// What the program's environment says about logging.
+struct Settings {
+  std::optional<std::string> directives;  // SPDLOG_LEVEL's value, when set
+  bool no_color = false;                  // NO_COLOR set and not empty
+};
+
+// Installs the process-wide sink. The filter comes from the directives
+// ("warn" when absent or unparsable); colour unless `no_color`.
+void init(Stream stream, const Settings& settings);
 
 // The logger of a target, created on first use with the filter's level.
 std::shared_ptr<spdlog::logger> get(std::string_view target);

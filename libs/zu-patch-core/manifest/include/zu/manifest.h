@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "zu/build_config.h"
 #include "zu/error.h"
 #include "zu/http.h"
 #include "zu/signature.h"
@@ -112,18 +112,14 @@ std::string write_manifest_json(const Manifest& manifest);
 // exactly this size is accepted.
 inline constexpr std::uint64_t max_manifest_bytes = std::uint64_t{64} << 20;
 
-// Downloads the manifest from the staging URL (channel "staging") or the
-// primary URL, then the fallbacks in order, and returns the first that reads
-// and verifies; otherwise the last URL's error. Errors before any request:
+// Downloads the manifest from each URL in order (see manifest_urls) and
+// returns the first that reads and verifies; otherwise the last URL's error. Errors before any request:
 // "clave pública no configurada: compile con ZUPATCHER_PUBLIC_KEY_HEX" and
 // parse_public_key's messages. Per URL: require_https's messages, "http
 // request", "http status", "read body" over the client's error, "manifiesto
 // demasiado grande (más de 67108864 bytes)", and parse_manifest's errors. A
 // cancelled request (the client's cancel question) is returned at once,
 // without trying further URLs.
-Result<Manifest> fetch_manifest(HttpClient& client, const PatchContext& context);
-
-// The URLs fetch_manifest tries, in order.
-std::vector<std::string> manifest_urls(const BuildConfig& config);
+Result<Manifest> fetch_manifest(HttpClient& client, std::span<const std::string> urls, std::string_view public_key_hex);
 
 }  // namespace zu

@@ -5,14 +5,28 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
-#include "zu/build_config.h"
 #include "zu/error.h"
 #include "zu/manifest.h"
 #include "zu/state.h"
 
 namespace zu {
+
+// Everything a check reads: the folders, where the manifest comes from and
+// how the files are compared with it. The caller resolves the folders and
+// the URLs (see build_config.h and state.h).
+struct CheckInputs {
+  std::filesystem::path game_dir = ".";
+  std::filesystem::path state_file;        // state.json
+  std::vector<std::string> manifest_urls;  // tried in order
+  std::string public_key_hex;
+  std::string extra_ca_file;  // trusted besides the system store; empty: none
+  std::string default_grf;    // the archive of GRF items that name none
+  bool verify_hashes = true;  // re-hash files whose recorded hash matches
+  bool repair = false;        // ignore the recorded hashes, hash every file
+};
 
 // A manifest file that must be delivered.
 using PendingFile = ManifestFile;
@@ -27,11 +41,11 @@ struct CheckOutcome {
 
 // Fetches and verifies the manifest, loads the local state and plans. Nothing
 // is written but the folders the safe-path routine creates.
-Result<CheckOutcome> check_client(const PatchContext& context);
+Result<CheckOutcome> check_client(const CheckInputs& inputs);
 
 // The plan, in manifest order. Never fails: a file that cannot be examined is
 // pending. Each GRF archive is opened at most once.
-std::vector<PendingFile> plan_updates(const PatchContext& context, std::span<const ManifestFile> files,
+std::vector<PendingFile> plan_updates(const CheckInputs& inputs, std::span<const ManifestFile> files,
                                       const LocalState& state);
 
 // For a loose file: whether it exists with the manifest size. GRF entries
@@ -44,7 +58,8 @@ std::string state_key(std::string_view path);
 // The archive a GRF item lives in: the game folder joined with its archive
 // name when one is given and not empty, else with the configured default
 // archive; the name passes the safe-path routines.
-Result<std::filesystem::path> grf_archive_path(const PatchContext& context, const std::optional<std::string>& name);
+Result<std::filesystem::path> grf_archive_path(const std::filesystem::path& game_dir, std::string_view default_grf,
+                                               const std::optional<std::string>& name);
 
 // The entry name of a GRF item: backslashes become forward slashes.
 std::string grf_entry_name(std::string_view path);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "zu/build_config.h"
+#include "zu/check.h"
 #include "zu/error.h"
 #include "zu/hash.h"
 #include "zu/progress.h"
@@ -15,6 +15,20 @@
 namespace zu {
 
 enum class ItemTarget { loose_file, grf_entry };
+
+// How GRF archives are rewritten.
+struct GrfWriteOptions {
+  bool repair = false;  // set aside an archive that no longer parses
+  bool atomic = false;  // through a temporary file and a rename, else in place
+};
+
+// Everything an update or repair reads besides what a check reads.
+struct UpdateInputs : CheckInputs {
+  std::filesystem::path work_dir;  // downloads and staged content
+  bool atomic_grf_writes = false;
+
+  [[nodiscard]] GrfWriteOptions grf_writes() const { return {repair, atomic_grf_writes}; }
+};
 
 // How many bundles and raw files an update downloads at once.
 inline constexpr std::size_t max_parallel_transfers = 4;
@@ -24,11 +38,11 @@ inline constexpr std::size_t max_parallel_transfers = 4;
 // `max_transfers` downloads run at once, ahead of the deliveries, which are
 // applied one after another in plan order. The sink's `bytes` get the sums
 // over all of the run's transfers.
-Status run_update(const PatchContext& context, ProgressSink& sink, std::size_t max_transfers = max_parallel_transfers);
+Status run_update(const UpdateInputs& inputs, ProgressSink& sink, std::size_t max_transfers = max_parallel_transfers);
 
 // Writes one content into the game folder (through a temporary file and a
-// rename) or into a GRF archive.
-Status apply_item(const PatchContext& context, std::string_view path, ItemTarget target,
+// rename) or into a GRF archive (named, or `default_grf`).
+Status apply_item(const UpdateInputs& inputs, std::string_view path, ItemTarget target,
                   const std::optional<std::string>& grf_name, ByteView content);
 
 // The temporary name a loose file is written under: its extension replaced

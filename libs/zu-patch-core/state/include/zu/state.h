@@ -23,12 +23,16 @@ struct LocalState {
   friend bool operator==(const LocalState&, const LocalState&) = default;
 };
 
-// <LOCALAPPDATA or "."> / server_id / "zupatcher"
-std::filesystem::path data_dir(std::string_view server_id);
+// The per-user folders of one server, under the bases the program finds at
+// start (the platform's user_folders.h): the engine itself reads no
+// environment.
+// <app_data_base> / server_id / "zupatcher": state.json and the launcher's settings.
+std::filesystem::path data_dir(const std::filesystem::path& app_data_base, std::string_view server_id);
 // data_dir / "state.json"
-std::filesystem::path state_path(std::string_view server_id);
-// <temp> / "zupatcher" / server_id (not created here)
-std::filesystem::path work_dir(std::string_view server_id);
+std::filesystem::path state_path(const std::filesystem::path& data_dir);
+// <temp_base> / "zupatcher" / server_id: downloads and staged content (not
+// created here).
+std::filesystem::path work_dir(const std::filesystem::path& temp_base, std::string_view server_id);
 
 // A missing file gives the default record; a malformed one fails with
 // "parse state.json" over the parser's message.

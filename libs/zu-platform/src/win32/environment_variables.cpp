@@ -1,4 +1,4 @@
-#include "zu/platform/environment.h"
+#include "zu/platform/environment_variables.h"
 
 #include <windows.h>
 

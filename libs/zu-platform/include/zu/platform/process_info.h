@@ -1,4 +1,5 @@
-// The process's own facts and the per-user folders.
+// Facts about processes: the running executable, its id, and whether
+// another process is alive.
 #pragma once
 
 #include <cstdint>
@@ -6,13 +7,6 @@
 #include <optional>
 
 namespace zu::platform {
-
-// Base of the per-user data folder: LOCALAPPDATA when it is set and valid
-// Unicode, otherwise "." (the working folder).
-std::filesystem::path local_app_data_base();
-
-// The per-user temporary folder as the system reports it.
-std::filesystem::path temp_directory();
 
 // Full path of the running executable, when it can be determined.
 std::optional<std::filesystem::path> own_executable_path();

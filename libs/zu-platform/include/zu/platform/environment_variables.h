@@ -1,4 +1,4 @@
-// Reading single environment variables in the two forms the launcher needs.
+// Reading single environment variables in the two forms the programs need.
 #pragma once
 
 #include <filesystem>
@@ -15,5 +15,11 @@ std::optional<std::filesystem::path> environment_path(std::string_view name);
 // The value as UTF-8 text; nullopt when the variable is not set or its value
 // is not valid Unicode.
 std::optional<std::string> environment_text(std::string_view name);
+
+// Whether the variable is set to a non-empty value (NO_COLOR and the like).
+inline bool environment_flag(std::string_view name) {
+  const auto value = environment_path(name);
+  return value && !value->empty();
+}
 
 }  // namespace zu::platform

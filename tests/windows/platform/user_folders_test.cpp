@@ -1,11 +1,12 @@
 // The per-user folders and the process's own facts as the Win32 layer reports
 // them, with folder names no ANSI code page can hold.
-#include "zu/platform/env.h"
+#include "zu/platform/user_folders.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include "support/windows_test.h"
+#include "zu/platform/process_info.h"
 
 namespace zu::platform {
 namespace {

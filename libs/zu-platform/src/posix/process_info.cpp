@@ -1,29 +1,12 @@
-#include "zu/platform/env.h"
+#include "zu/platform/process_info.h"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <string_view>
-
-#include "zu/platform/utf8_path.h"
-#include "zu/platform/utf8.h"
+#include <cstdint>
 
 namespace zu::platform {
-
-std::filesystem::path local_app_data_base() {
-  const char* value = std::getenv("LOCALAPPDATA");
-  if (value == nullptr || !is_valid_utf8(value)) return ".";
-  return path_from_utf8(value);
-}
-
-std::filesystem::path temp_directory() {
-  std::error_code ec;
-  auto dir = std::filesystem::temp_directory_path(ec);
-  if (ec) return "/tmp";
-  return dir;
-}
 
 std::optional<std::filesystem::path> own_executable_path() {
   std::error_code ec;
