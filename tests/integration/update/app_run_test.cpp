@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "app/app_state.h"
+#include "app/launcher_config.h"
 #include "app/workers.h"
 #include "publication.h"
 
@@ -16,6 +17,20 @@ struct QuietWindow : app::WindowHost {
   void flash_taskbar() override {}
   void request_close() override {}
 };
+
+// The launcher's configuration for this publication: the shipped settings
+// with this server's manifest, the test key and authority, and the fixture's
+// folders.
+app::LauncherConfig launcher_config_for(const Publication& pub) {
+  app::LauncherConfig c = app::shipped_launcher_config(pub.game(), pub.app_data_base(), pub.temp_base());
+  c.engine.manifest_url = pub.server.url("/manifest.json");
+  c.engine.fallback_manifest_urls.clear();
+  c.engine.staging_manifest_url.reset();
+  c.engine.public_key_hex = to_hex(test_key());
+  c.engine.extra_ca_file = pub.server.ca_file().string();
+  c.engine.verify_hashes = true;
+  return c;
+}
 
 // Drains events like the window's frames until `done` holds or time runs out.
 template <class Pred>
@@ -32,7 +47,7 @@ bool pump(app::AppState& state, Pred done, std::chrono::seconds limit = 30s) {
 class AppRun : public ::testing::Test {
  protected:
   app::AppState make_state() {
-    return app::AppState(pub.launcher_config(), app::LauncherSettings{}, window, tasks,
+    return app::AppState(launcher_config_for(pub), app::LauncherSettings{}, window, tasks,
                          std::make_shared<app::StatusSlot>(app::StatusCode::disabled));
   }
   Publication pub;

@@ -77,7 +77,7 @@ TEST_F(ParallelFetch, LaterBundlesDownloadWhileTheFirstIsSlowAndAreAppliedInPlan
     if (index != 2) return;
     for (int i = 2; i <= 4; ++i) asked_at_second_stage.push_back(pub.server.requests("/patch/" + bundle_name(i)));
   };
-  const auto status = run_update(pub.context(), sink);
+  const auto status = run_update(pub.inputs(), sink);
   ASSERT_TRUE(status.ok()) << status.error().render();
 
   EXPECT_EQ(asked_at_second_stage, (std::vector<int>{2, 2, 2}));  // remember_bundles asked once each before
@@ -111,7 +111,7 @@ TEST_F(ParallelFetch, OneTransferAtATimeAsksForNothingElseMeanwhile) {
     if (index != 1) return;
     for (int i = 2; i <= 3; ++i) asked_at_first_stage.push_back(pub.server.requests("/patch/" + bundle_name(i)));
   };
-  ASSERT_TRUE(run_update(pub.context(), sink, 1).ok());
+  ASSERT_TRUE(run_update(pub.inputs(), sink, 1).ok());
   EXPECT_EQ(asked_at_first_stage, (std::vector<int>{1, 1}));  // remember_bundles asked once each before
   EXPECT_EQ(sink.entries, (std::vector<std::string>{"data/f1.txt", "data/f2.txt", "data/f3.txt"}));
 }
@@ -129,7 +129,7 @@ TEST_F(ParallelFetch, CancelStopsEveryTransferWithinASecond) {
   }
   sink.cancel_once_bytes_arrive = true;
   const auto start = std::chrono::steady_clock::now();
-  const auto status = run_update(pub.context(), sink);
+  const auto status = run_update(pub.inputs(), sink);
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(status.ok());
   EXPECT_TRUE(status.error().cancelled()) << status.error().render();
@@ -142,7 +142,7 @@ TEST_F(ParallelFetch, CancelStopsEveryTransferWithinASecond) {
 TEST_F(ParallelFetch, AFailureAppliesWhatCameBeforeItAndNothingAfter) {
   bundles(5);
   pub.server.script("/patch/" + bundle_name(2), {Reply::status_only(404)});
-  const auto status = run_update(pub.context(), sink);
+  const auto status = run_update(pub.inputs(), sink);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(sink.entries, (std::vector<std::string>{"data/f1.txt"}));
   EXPECT_TRUE(std::filesystem::exists(pub.game() / "data" / "f1.txt"));
@@ -167,7 +167,7 @@ TEST_F(ParallelFetch, ADroppedLargeRawFileIsResumedFromHalfWayAndInstalledRight)
   const std::string path = "/patch/raw/Cobalt Reach Embervale.exe";
   pub.server.script(path, {cut, rest});
 
-  const auto status = run_update(pub.context(), sink);
+  const auto status = run_update(pub.inputs(), sink);
   ASSERT_TRUE(status.ok()) << status.error().render();
   EXPECT_EQ(read_file(pub.game() / "Cobalt Reach Embervale.exe"), content);
   std::vector<SeenRequest> asked;

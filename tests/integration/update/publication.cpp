@@ -1,5 +1,6 @@
 #include "publication.h"
 
+#include "zu/build_config.h"
 #include "zu/grf.h"
 #include "zu/hash.h"
 #include "zu/state.h"
@@ -10,7 +11,9 @@ Publication::Publication() = default;
 
 void Publication::add(PublishedFile file) { files.push_back(std::move(file)); }
 
-std::filesystem::path Publication::state_file() const { return state_path(data_dir(data_.path(), "cobalt-reach-zu")); }
+std::filesystem::path Publication::state_file() const {
+  return state_path(data_dir(data_.path(), shipped_engine_config().server_id));
+}
 
 void Publication::publish(std::uint32_t version, bool signed_bundles) {
   manifest = Manifest{};
@@ -60,17 +63,20 @@ std::string entry_text(const std::filesystem::path& archive, std::string_view na
   return {bytes->begin(), bytes->end()};
 }
 
-app::LauncherConfig Publication::launcher_config() const {
-  app::LauncherConfig c = app::shipped_launcher_config(game_.path(), data_.path(), temp_.path());
-  c.engine.manifest_url = server.url("/manifest.json");
-  c.engine.fallback_manifest_urls.clear();
-  c.engine.staging_manifest_url.reset();
-  c.engine.public_key_hex = to_hex(test_key());
-  c.engine.extra_ca_file = server.ca_file().string();
-  c.engine.verify_hashes = true;
-  return c;
+UpdateInputs Publication::inputs(bool repair) const {
+  const EngineConfig shipped = shipped_engine_config();
+  UpdateInputs in;
+  in.game_dir = game_.path();
+  in.state_file = state_file();
+  in.manifest_urls = {server.url("/manifest.json")};
+  in.public_key_hex = to_hex(test_key());
+  in.extra_ca_file = server.ca_file().string();
+  in.default_grf = shipped.default_grf;
+  in.verify_hashes = true;
+  in.repair = repair;
+  in.work_dir = work_dir(temp_.path(), shipped.server_id);
+  in.atomic_grf_writes = shipped.atomic_grf_writes;
+  return in;
 }
-
-UpdateInputs Publication::inputs(bool repair) const { return app::update_inputs(launcher_config(), repair); }
 
 }  // namespace zu::test

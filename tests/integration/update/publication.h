@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/launcher_config.h"
 #include "support/https_server.h"
 #include "support/temp_dir.h"
 #include "support/test_manifest.h"
@@ -37,11 +36,9 @@ class Publication {
   void publish(std::uint32_t version = 7, bool signed_bundles = true);
 
   // What the engine reads to check or update the game folder against this
-  // publication: the shipped settings, this server's manifest, the test key
-  // and authority, the fixture's own data and work folders.
+  // publication: the shipped engine settings, this server's manifest, the
+  // test key and authority, the fixture's own data and work folders.
   [[nodiscard]] UpdateInputs inputs(bool repair = false) const;
-  // The same as the launcher holds it.
-  [[nodiscard]] app::LauncherConfig launcher_config() const;
   [[nodiscard]] const std::filesystem::path& game() const { return game_.path(); }
   // The bases of the per-user folders (a program finds them in LOCALAPPDATA
   // and TMPDIR).

@@ -11,6 +11,7 @@
 #include "extra_ca.h"
 #include "proxy_rules.h"
 #include "transfer_pool.h"
+#include "zu/build_config.h"
 #include "zu/download.h"
 #include "zu/http.h"
 #include "zu/log.h"

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "zu/platform/real_path.h"
 #include "zu/platform/utf8_path.h"
 
 namespace zu {
@@ -74,7 +75,7 @@ std::string printable(std::string_view text) {
 
 std::string canonical_or_same(const std::filesystem::path& p) {
   std::error_code ec;
-  auto canonical = std::filesystem::canonical(p, ec);
+  auto canonical = platform::real_path(p, ec);
   return ec ? platform::path_to_utf8(p) : platform::path_to_utf8(canonical);
 }
 
@@ -93,7 +94,7 @@ bool starts_with_components(const std::filesystem::path& inner, const std::files
 Status check_existing_folders(const std::filesystem::path& game_dir, const std::filesystem::path& relative_parent,
                               std::string_view path) {
   std::error_code missing;
-  const std::filesystem::path game_real = std::filesystem::canonical(game_dir, missing);
+  const std::filesystem::path game_real = platform::real_path(game_dir, missing);
   if (missing) return ok();  // nothing exists below a game folder that does not exist yet
   std::filesystem::path at = game_dir;
   for (const auto& part : relative_parent) {
@@ -102,7 +103,7 @@ Status check_existing_folders(const std::filesystem::path& game_dir, const std::
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(at, ec);
     if (ec || !std::filesystem::exists(status)) return ok();
-    std::filesystem::path real = std::filesystem::canonical(at, ec);
+    std::filesystem::path real = platform::real_path(at, ec);
     // A link whose target cannot be resolved cannot be shown to stay inside.
     if (ec && std::filesystem::is_symlink(status)) {
       return Error(fmt::format("resolved path escapes game directory: {}", path));
