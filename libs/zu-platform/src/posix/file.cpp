@@ -19,18 +19,6 @@ int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-File::~File() { (void)close(); }
-
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, invalid)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    (void)close();
-    handle_ = std::exchange(other.handle_, invalid);
-  }
-  return *this;
-}
-
 File File::open(const std::filesystem::path& path, OpenMode mode, std::error_code& ec) {
   int flags = O_CLOEXEC;
   switch (mode) {

@@ -78,18 +78,6 @@ class FilePointerKeeper {
 
 }  // namespace
 
-File::~File() { (void)close(); }
-
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, invalid)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    (void)close();
-    handle_ = std::exchange(other.handle_, invalid);
-  }
-  return *this;
-}
-
 File File::open(const std::filesystem::path& path, OpenMode mode, std::error_code& ec) {
   DWORD access = 0;
   DWORD disposition = 0;
