@@ -315,7 +315,7 @@ Result<HttpClient> build_http_client(const HttpClientOptions& options) {
   auto impl = std::make_unique<HttpClient::Impl>();
   impl->user_agent = options.user_agent;
   impl->limits = options.limits;
-  if (!detail::environment_names_https_proxy()) {
+  if (!platform::environment_names_https_proxy()) {
     if (const auto system = platform::system_proxy()) {
       if (auto proxy = detail::curl_proxy_for_https(*system)) impl->proxy = std::move(*proxy);
     }

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "zu/platform/environment_variables.h"
 
 namespace zu::detail {
 namespace {
@@ -63,14 +62,6 @@ std::optional<CurlProxy> curl_proxy_for_https(const platform::SystemProxy& syste
     }
   }
   return out;
-}
-
-bool environment_names_https_proxy() {
-  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-    const auto value = platform::environment_text(name);
-    if (value && !value->empty()) return true;
-  }
-  return false;
 }
 
 }  // namespace zu::detail

@@ -24,8 +24,4 @@ struct CurlProxy {
 // have no libcurl form and are left out.
 std::optional<CurlProxy> curl_proxy_for_https(const platform::SystemProxy& system);
 
-// Whether the environment names a proxy for https requests in one of the
-// variables libcurl reads.
-bool environment_names_https_proxy();
-
 }  // namespace zu::detail

@@ -24,4 +24,9 @@ struct SystemProxy {
 // read (always nothing on the POSIX stand-in).
 std::optional<SystemProxy> system_proxy();
 
+// Whether the environment names a proxy for https requests in one of the
+// variables libcurl reads itself (https_proxy, HTTPS_PROXY, all_proxy,
+// ALL_PROXY): those win over the system settings.
+bool environment_names_https_proxy();
+
 }  // namespace zu::platform
