@@ -1,5 +1,6 @@
 // The installed version and hashes of a player whose user name no ANSI code
 // page holds: the record lands under %LOCALAPPDATA% and is read back from it.
+#include "zu/platform/user_folders.h"
 #include "zu/state.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@ TEST(WindowsState, LivesUnderALocalAppDataWithANonAsciiUserName) {
   fs::create_directories(local);
   const wintest::ScopedEnvVar env(L"LOCALAPPDATA", local.wstring());
 
-  const fs::path path = state_path("cobalt-reach-zu");
+  // The launcher finds the per-user base once and places its folders under it.
+  const fs::path path = state_path(data_dir(platform::local_app_data_base(), "cobalt-reach-zu"));
   EXPECT_EQ(path.wstring(), (local / L"cobalt-reach-zu" / L"zupatcher" / L"state.json").wstring());
   LocalState state;
   state.last_client_version = 7;
@@ -26,7 +28,7 @@ TEST(WindowsState, LivesUnderALocalAppDataWithANonAsciiUserName) {
   ASSERT_TRUE(saved.ok()) << saved.error().render();
   ASSERT_TRUE(fs::is_regular_file(local / L"cobalt-reach-zu" / L"zupatcher" / L"state.json"));
 
-  const auto loaded = load_state(state_path("cobalt-reach-zu"));
+  const auto loaded = load_state(path);
   ASSERT_TRUE(loaded.ok()) << loaded.error().render();
   EXPECT_EQ(loaded->last_client_version, 7u);
   EXPECT_EQ(loaded->file_hashes, state.file_hashes);

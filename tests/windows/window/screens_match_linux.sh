@@ -49,9 +49,21 @@ for lang in es en; do
     LOCALAPPDATA=$work/$lang ZUPATCHER_SHOT=$out/linux/$name.png ZUPATCHER_SHOT_STATE=$state \
       timeout 60 "$linux_zupatcher" >/dev/null 2>"$work/linux-$name.err" ||
       { cat "$work/linux-$name.err" >&2; fail "the Linux launcher failed on $name"; }
-    ZUPATCHER_SHOT=$out/windows/$name.png ZUPATCHER_SHOT_STATE=$state \
-      timeout 120 "$wine_run" "$prefix" "$windows_zupatcher" >/dev/null 2>"$work/windows-$name.err" ||
-      { cat "$work/windows-$name.err" >&2; fail "zupatcher.exe failed on $name"; }
+    # zupatcher.exe under wine sometimes faults while ending, after the
+    # picture is written (about one launch in ten, at a fixed address; not
+    # yet explained): such a run is reported and drawn once more, and a second
+    # failure fails the test.
+    for attempt in 1 2; do
+      rm -f "$out/windows/$name.png"
+      if ZUPATCHER_SHOT=$out/windows/$name.png ZUPATCHER_SHOT_STATE=$state \
+        timeout 120 "$wine_run" "$prefix" "$windows_zupatcher" >/dev/null 2>"$work/windows-$name.err" &&
+        ! grep -q 'Unhandled' "$work/windows-$name.err"; then
+        break
+      fi
+      cat "$work/windows-$name.err" >&2
+      [ "$attempt" = 1 ] || fail "zupatcher.exe failed twice on $name"
+      echo "note: zupatcher.exe ended abnormally on $name (attempt $attempt); drawing it again" >&2
+    done
     printf '%s\t%s\t%s\n' "$name" "$out/linux/$name.png" "$out/windows/$name.png" >>"$work/pairs"
   done
 done
