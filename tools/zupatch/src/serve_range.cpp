@@ -24,11 +24,11 @@ ServedRange served_range(std::string_view range, std::string_view if_range, std:
   const ServedRange whole{ServedRange::Kind::whole, 0, size};
   if (range.empty() || !range.starts_with(unit)) return whole;
   if (!if_range.empty() && if_range != etag) return whole;
-  const std::string_view spec = range.substr(unit.size());
-  const auto dash = spec.find('-');
-  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return whole;
-  const auto first = number(spec.substr(0, dash));
-  const auto last = number(spec.substr(dash + 1));
+  const std::string_view range_set = range.substr(unit.size());
+  const auto dash = range_set.find('-');
+  if (dash == std::string_view::npos || range_set.find(',') != std::string_view::npos) return whole;
+  const auto first = number(range_set.substr(0, dash));
+  const auto last = number(range_set.substr(dash + 1));
   if (!first) {
     // "-S": the last S bytes.
     if (!last) return whole;
@@ -36,7 +36,7 @@ ServedRange served_range(std::string_view range, std::string_view if_range, std:
     const std::uint64_t length = std::min(*last, size);
     return {ServedRange::Kind::part, size - length, length};
   }
-  if (dash + 1 < spec.size() && !last) return whole;
+  if (dash + 1 < range_set.size() && !last) return whole;
   if (last && *last < *first) return whole;
   if (*first >= size) return {ServedRange::Kind::unsatisfiable, 0, 0};
   const std::uint64_t end = last && *last < size - 1 ? *last + 1 : size;
