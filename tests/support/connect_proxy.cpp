@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -58,6 +59,7 @@ int connect_to(const std::string& host, const std::string& port) {
 struct ConnectProxy::State {
   Socket listener{::socket(AF_INET, SOCK_STREAM, 0)};
   std::uint16_t port = 0;
+  std::uint64_t cut_after = 0;
   std::atomic<bool> stopping{false};
   std::thread acceptor;
   mutable std::mutex mutex;
@@ -99,19 +101,26 @@ struct ConnectProxy::State {
     const std::string early = head.substr(head.find("\r\n\r\n") + 4);
     if (!early.empty() && !send_all(upstream.fd, early.data(), early.size())) return;
     pollfd fds[2] = {{client.fd, POLLIN, 0}, {upstream.fd, POLLIN, 0}};
+    std::uint64_t from_server = 0;
     while (!stopping) {
       if (::poll(fds, 2, 200) < 0) return;
       for (int i = 0; i < 2; ++i) {
         if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-        const ssize_t n = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
+        std::size_t want = sizeof buffer;
+        if (i == 1 && cut_after > 0)
+          want = static_cast<std::size_t>(std::min<std::uint64_t>(want, cut_after - from_server));
+        const ssize_t n = ::recv(fds[i].fd, buffer, want, 0);
         if (n <= 0 || !send_all(fds[1 - i].fd, buffer, static_cast<std::size_t>(n))) return;
+        if (i == 1) from_server += static_cast<std::uint64_t>(n);
+        if (cut_after > 0 && from_server >= cut_after) return;  // both sockets close here
       }
     }
   }
 };
 
-ConnectProxy::ConnectProxy() : state_(std::make_unique<State>()) {
+ConnectProxy::ConnectProxy(std::uint64_t cut_after_bytes) : state_(std::make_unique<State>()) {
   auto& s = *state_;
+  s.cut_after = cut_after_bytes;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -1,5 +1,7 @@
 // A forward proxy on the loopback interface that understands only CONNECT:
-// it opens the tunnel, relays bytes both ways and records each target.
+// it opens the tunnel, relays bytes both ways and records each target. Given
+// a limit it ends each tunnel once that many bytes have come back from the
+// server, as a connection that drops part-way through a download.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,8 @@ namespace zu::test {
 
 class ConnectProxy {
  public:
-  ConnectProxy();  // listens on 127.0.0.1 at an ephemeral port
+  // Listens on 127.0.0.1 at an ephemeral port; 0: tunnels are never cut.
+  explicit ConnectProxy(std::uint64_t cut_after_bytes = 0);
   ~ConnectProxy();
   ConnectProxy(const ConnectProxy&) = delete;
   ConnectProxy& operator=(const ConnectProxy&) = delete;

@@ -15,6 +15,9 @@
 #include <string>
 
 #include "nginx_server.h"
+#ifndef _WIN32
+#include "support/connect_proxy.h"
+#endif
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -23,6 +26,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+
+// Letters that do not compress away, so bundles and raw files are worth a
+// range; the same seed gives the same text.
+std::string noise(std::size_t size, std::uint32_t seed) {
+  std::uint32_t state = seed + 1;
+  std::string text(size, ' ');
+  for (auto& c : text) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>('a' + (state >> 24) % 26);
+  }
+  return text;
+}
 
 // The value of header `name` in a block of response headers, or "" when absent.
 std::string header(const std::string& headers, std::string name) {
@@ -76,28 +91,19 @@ class NginxServe : public ::testing::Test {
   }
 
   void write_client() {
-    // Content that does not compress away, so bundles are worth a range.
-    std::uint32_t state = 1;
-    const auto noise = [&state](std::size_t size) {
-      std::string text(size, ' ');
-      for (auto& c : text) {
-        state = state * 1664525u + 1013904223u;
-        c = static_cast<char>('a' + (state >> 24) % 26);
-      }
-      return text;
-    };
     for (int i = 0; i < 20; ++i) {
       write_file(dir_ / "client/System" / ("conf" + std::to_string(i) + ".lub"), "conf " + std::to_string(i));
-      write_file(dir_ / "client/grf/a/tex" / ("t" + std::to_string(i) + ".bmp"), noise(700 + i));
+      write_file(dir_ / "client/grf/a/tex" / ("t" + std::to_string(i) + ".bmp"), noise(700 + i, i));
     }
-    write_file(dir_ / "client/video/intro.bik", noise(20000));
+    write_file(dir_ / "client/video/intro.bik", noise(20000, 99));
   }
 
   ToolRun run(const std::string& command_line) { return run_in_shell(dir_.path(), command_line); }
   ToolRun zupatch(const std::string& args) { return run(zupatch_command() + " " + args); }
-  ToolRun client(const std::string& command) {
-    return run("LOCALAPPDATA=" + shell_quote((dir_ / "state").string()) + " " + zupatch_command() + " " + command +
-               " --game-dir game --manifest-url " + nginx_->base_url() + "manifest.json --pubkey " + pubkey_ +
+  // `environment`: further variables for the tool, "NAME=value " each.
+  ToolRun client(const std::string& command, const std::string& environment = "") {
+    return run(environment + "LOCALAPPDATA=" + shell_quote((dir_ / "state").string()) + " " + zupatch_command() + " " +
+               command + " --game-dir game --manifest-url " + nginx_->base_url() + "manifest.json --pubkey " + pubkey_ +
                " --ca-file tls/ca.pem --server-id nginx-test");
   }
   // curl through the test authority; the response headers land in headers.txt.
@@ -221,6 +227,40 @@ TEST_F(NginxServe, RangeWithIfRangeGivesTheRestAndAStaleValidatorTheWholeFile) {
     }
   }
 }
+
+#ifndef _WIN32  // the proxy is written on POSIX sockets
+// An update whose connection drops part-way through a large raw file: a
+// later attempt asks nginx only for the rest (206 to a Range guarded by
+// If-Range), and the file ends complete and verified.
+TEST_F(NginxServe, AnUpdateCutOffPartWayAsksForTheRestOfTheRawFile) {
+  const std::string big = noise(std::size_t{3} << 20, 7);
+  write_file(dir_ / "client/video/big.bik", big);
+  write_file(dir_ / "release.json", R"({"client_version": 2, "base_url": ")" + nginx_->base_url() +
+                                        R"(", "default_grf": "a.grf",
+      "grf": [{"from": "grf/a", "archive": "a.grf", "prefix": "data"}],
+      "raw": ["video"], "bundle_size": 4096})");
+  const auto published = zupatch("publish client --release release.json --key k.key --out site");
+  ASSERT_EQ(published.status, 0) << published.err;
+  const std::string big_url = largest_published("raw");
+
+  {
+    // Every connection through this proxy ends after 1 MiB from the server.
+    ConnectProxy cutting(std::uint64_t{1} << 20);
+    const auto cut = client("update", "https_proxy=" + cutting.url() + " ");
+    ASSERT_FALSE(cutting.targets().empty()) << "the update did not go through the proxy";
+    // The download's own retries may already resume; whatever this run got
+    // to, the next one completes.
+    SCOPED_TRACE("the cut run: " + cut.err);
+  }
+  const auto update = client("update");
+  ASSERT_EQ(update.status, 0) << update.err;
+  EXPECT_EQ(read_file(dir_ / "game/video/big.bik"), big);
+  EXPECT_EQ(client("check").out, "pending 0 files (0 bytes)\n");
+
+  const std::string log = read_file(nginx_->access_log());
+  EXPECT_THAT(log, HasSubstr("GET /" + big_url + " HTTP/2.0\" 206")) << log;
+}
+#endif
 
 }  // namespace
 }  // namespace zu::test
