@@ -81,13 +81,18 @@ class NginxServe : public ::testing::Test {
     const auto key = zupatch("keygen --out k.key");
     ASSERT_EQ(key.status, 0) << key.err;
     pubkey_ = key.out.substr(0, 64);
-    write_file(dir_ / "release.json", R"({"client_version": 1, "base_url": ")" + nginx_->base_url() +
-                                          R"(", "default_grf": "a.grf",
+    publish(1);
+#endif
+  }
+
+  // Publishes the client folder as `version` into the served folder.
+  void publish(int version) {
+    write_file(dir_ / "release.json", R"({"client_version": )" + std::to_string(version) + R"(, "base_url": ")" +
+                                          nginx_->base_url() + R"(", "default_grf": "a.grf",
       "grf": [{"from": "grf/a", "archive": "a.grf", "prefix": "data"}],
       "raw": ["video"], "bundle_size": 4096})");
     const auto published = zupatch("publish client --release release.json --key k.key --out site");
     ASSERT_EQ(published.status, 0) << published.err;
-#endif
   }
 
   void write_client() {
@@ -235,12 +240,7 @@ TEST_F(NginxServe, RangeWithIfRangeGivesTheRestAndAStaleValidatorTheWholeFile) {
 TEST_F(NginxServe, AnUpdateCutOffPartWayAsksForTheRestOfTheRawFile) {
   const std::string big = noise(std::size_t{3} << 20, 7);
   write_file(dir_ / "client/video/big.bik", big);
-  write_file(dir_ / "release.json", R"({"client_version": 2, "base_url": ")" + nginx_->base_url() +
-                                        R"(", "default_grf": "a.grf",
-      "grf": [{"from": "grf/a", "archive": "a.grf", "prefix": "data"}],
-      "raw": ["video"], "bundle_size": 4096})");
-  const auto published = zupatch("publish client --release release.json --key k.key --out site");
-  ASSERT_EQ(published.status, 0) << published.err;
+  ASSERT_NO_FATAL_FAILURE(publish(2));
   const std::string big_url = largest_published("raw");
 
   {
