@@ -6,22 +6,65 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace zu::test {
 
 namespace {
 
-// _putenv_s changes the process environment too; an empty value removes the
-// variable there.
-void set_env(const std::string& name, const std::optional<std::string>& value) {
 #ifdef _WIN32
-  ::_putenv_s(name.c_str(), value ? value->c_str() : "");
+
+std::wstring widen(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+std::optional<std::string> get_env(const std::string& name) {
+  const std::wstring wide_name = widen(name);
+  SetLastError(ERROR_SUCCESS);
+  const DWORD n = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+  if (n == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();
+  }
+  std::wstring value(n, L'\0');
+  value.resize(GetEnvironmentVariableW(wide_name.c_str(), value.data(), n));
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, value.data(), static_cast<int>(value.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, value.data(), static_cast<int>(value.size()), out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+// Both the C runtime's copy and the process environment change, in UTF-16.
+// The runtime removes a variable given an empty value, so an empty value is
+// then set in the process environment itself, which the platform layer reads.
+void set_env(const std::string& name, const std::optional<std::string>& value) {
+  const std::wstring wide_name = widen(name);
+  const std::wstring wide_value = value ? widen(*value) : std::wstring();
+  ::_wputenv_s(wide_name.c_str(), wide_value.c_str());
+  if (value) ::SetEnvironmentVariableW(wide_name.c_str(), wide_value.c_str());
+}
+
 #else
+
+std::optional<std::string> get_env(const std::string& name) {
+  if (const char* value = std::getenv(name.c_str())) return std::string(value);
+  return std::nullopt;
+}
+
+void set_env(const std::string& name, const std::optional<std::string>& value) {
   if (value)
     ::setenv(name.c_str(), value->c_str(), 1);
   else
     ::unsetenv(name.c_str());
-#endif
 }
+
+#endif
 
 }  // namespace
 
@@ -45,7 +88,7 @@ TempDir::~TempDir() {
 }
 
 ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-  if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  old_ = get_env(name_);
   set_env(name_, value);
 }
 

@@ -1,5 +1,7 @@
 #include "support/tool_run.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "support/temp_dir.h"
@@ -10,10 +12,28 @@
 #include <memory>
 #include <thread>
 #else
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace zu::test {
+
+std::vector<std::string> words(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) out.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+ToolRun run_zupatch(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+  return run_program(dir, ZU_ZUPATCH_BIN, args);
+}
 
 #ifdef _WIN32
 
@@ -67,7 +87,100 @@ Handle inheritable_output(const std::filesystem::path& path) {
                             FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// One argument quoted so that the C runtime's command-line splitting
+// (CommandLineToArgvW's rules) gives it back unchanged.
+void append_argument(std::wstring& out, const std::wstring& arg) {
+  if (!out.empty()) out.push_back(L' ');
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    out += arg;
+    return;
+  }
+  out.push_back(L'"');
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out.push_back(c);
+  }
+  out.append(backslashes * 2, L'\\');
+  out.push_back(L'"');
+}
+
 }  // namespace
+
+namespace {
+
+// Starts `program` with `args` in `dir`, its output into the two files.
+Handle spawn(const std::filesystem::path& dir, const std::filesystem::path& program,
+             const std::vector<std::string>& args, const std::filesystem::path& out_path,
+             const std::filesystem::path& err_path, std::string& failure) {
+  std::wstring command;
+  append_argument(command, std::filesystem::path(program).make_preferred().wstring());
+  for (const auto& arg : args) append_argument(command, wide(arg));
+  const Handle out = inheritable_output(out_path);
+  const Handle err = inheritable_output(err_path);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = out.get();
+  si.hStdError = err.get();
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &si, &pi)) {
+    failure = "cannot start: " + std::to_string(GetLastError());
+    return Handle();
+  }
+  CloseHandle(pi.hThread);
+  return Handle(pi.hProcess);
+}
+
+std::string lf_lines(std::string text) {
+  std::size_t at = 0;
+  while ((at = text.find("\r\n", at)) != std::string::npos) text.erase(at, 1);
+  return text;
+}
+
+}  // namespace
+
+ToolRun run_program(const std::filesystem::path& dir, const std::filesystem::path& program,
+                    const std::vector<std::string>& args) {
+  const auto out_path = dir / "stdout.txt";
+  const auto err_path = dir / "stderr.txt";
+  ToolRun run;
+  {
+    const Handle process = spawn(dir, program, args, out_path, err_path, run.err);
+    if (!process) return run;
+    if (WaitForSingleObject(process.get(), 300'000) == WAIT_TIMEOUT) TerminateProcess(process.get(), 124);
+    WaitForSingleObject(process.get(), INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.get(), &code)) run.status = static_cast<int>(code);
+  }
+  // The tool writes text in Windows' text mode, each line ending in CR LF;
+  // given back with LF, one table of expected output serves both systems.
+  run.out = lf_lines(read_file(out_path));
+  run.err = lf_lines(read_file(err_path));
+  return run;
+}
+
+BackgroundProgram::BackgroundProgram(const std::filesystem::path& dir, const std::filesystem::path& program,
+                                     const std::vector<std::string>& args, const std::string& out_name,
+                                     const std::string& err_name) {
+  std::string failure;
+  handle_ =
+      reinterpret_cast<std::intptr_t>(spawn(dir, program, args, dir / out_name, dir / err_name, failure).release());
+  if (handle_ == 0) handle_ = -1;
+}
+
+BackgroundProgram::~BackgroundProgram() {
+  if (handle_ == -1) return;
+  const Handle process(reinterpret_cast<HANDLE>(handle_));
+  TerminateProcess(process.get(), 1);
+  WaitForSingleObject(process.get(), 20'000);
+}
 
 ToolRun run_interrupted(const std::filesystem::path& dir, const std::string& command_line, std::chrono::seconds after) {
   const auto out_path = dir / "stdout.txt";
@@ -92,7 +205,10 @@ ToolRun run_interrupted(const std::filesystem::path& dir, const std::string& com
     const Handle process(pi.hProcess);
     const Handle thread(pi.hThread);
     if (WaitForSingleObject(process.get(), static_cast<DWORD>(after.count() * 1000)) == WAIT_TIMEOUT) {
-      GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId);
+      if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId)) {
+        run.interrupt_error = {static_cast<int>(GetLastError()), std::system_category()};
+        TerminateProcess(process.get(), 124);  // nothing else would end it early
+      }
     }
     if (WaitForSingleObject(process.get(), 20'000) == WAIT_TIMEOUT) TerminateProcess(process.get(), 124);
     WaitForSingleObject(process.get(), INFINITE);
@@ -132,6 +248,70 @@ ToolRun run_in_shell(const std::filesystem::path& dir, const std::string& comman
   run.out = read_file(out);
   run.err = read_file(err);
   return run;
+}
+
+namespace {
+
+// Starts `program` with `args` in `dir`, its output into the two files; -1
+// when it cannot fork.
+pid_t spawn(const std::filesystem::path& dir, const std::filesystem::path& program,
+            const std::vector<std::string>& args, const std::filesystem::path& out_path,
+            const std::filesystem::path& err_path) {
+  // Everything the child needs is made before the fork: after it, only calls
+  // that are safe in a copy of a threaded process.
+  const std::string program_text = program.string();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program_text.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The exit status of `pid`, -1 when it did not exit normally.
+int wait_for(pid_t pid) {
+  int raw = 0;
+  pid_t waited = 0;
+  do {
+    waited = ::waitpid(pid, &raw, 0);
+  } while (waited < 0 && errno == EINTR);
+  return waited == pid && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+}  // namespace
+
+ToolRun run_program(const std::filesystem::path& dir, const std::filesystem::path& program,
+                    const std::vector<std::string>& args) {
+  const auto out_path = dir / "stdout.txt";
+  const auto err_path = dir / "stderr.txt";
+  ToolRun run;
+  const pid_t pid = spawn(dir, program, args, out_path, err_path);
+  if (pid < 0) {
+    run.err = "cannot start: fork failed";
+    return run;
+  }
+  run.status = wait_for(pid);
+  run.out = read_file(out_path);
+  run.err = read_file(err_path);
+  return run;
+}
+
+BackgroundProgram::BackgroundProgram(const std::filesystem::path& dir, const std::filesystem::path& program,
+                                     const std::vector<std::string>& args, const std::string& out_name,
+                                     const std::string& err_name)
+    : handle_(spawn(dir, program, args, dir / out_name, dir / err_name)) {}
+
+BackgroundProgram::~BackgroundProgram() {
+  if (handle_ == -1) return;
+  ::kill(static_cast<pid_t>(handle_), SIGTERM);
+  wait_for(static_cast<pid_t>(handle_));
 }
 
 ToolRun run_interrupted(const std::filesystem::path& dir, const std::string& command_line, std::chrono::seconds after) {

@@ -12,6 +12,7 @@
 #include "support/temp_dir.h"
 #include "support/test_manifest.h"
 #include "support/tool_run.h"
+#include "support/wine.h"
 #include "zu/download.h"
 #include "zu/http.h"
 
@@ -121,6 +122,12 @@ TEST(NetworkLimits, CtrlCStopsAnUpdateWaitingForTheManifest) {
                               test::shell_quote(server.ca_file().string());
   const auto start = Clock::now();
   const auto run = test::run_interrupted(dir.path(), command, 1s);
+  if (run.interrupt_error) {
+    server.release();
+    ZU_SKIP_UNDER_WINE("wine cannot send Ctrl-Break to another process group: GenerateConsoleCtrlEvent fails with " +
+                       run.interrupt_error.message());
+    FAIL() << "Ctrl-Break could not be sent: " << run.interrupt_error.message();
+  }
   EXPECT_EQ(run.status, 130) << run.out << run.err;
   EXPECT_THAT(run.err, ::testing::HasSubstr("descarga cancelada"));
   EXPECT_LT(Clock::now() - start, 10s);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "support/child_recorder.h"
+#include "support/file_access.h"
 #include "support/file_links.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 #include "zu/hash.h"
 
 namespace zu::app {
@@ -187,18 +189,27 @@ TEST_F(LaunchGame, StartsInAGameFolderWithSpacesAndLettersOutsideAsciiAndTheAnsi
   }
 }
 
-TEST_F(LaunchGame, ReportsShellFailures) {
+TEST_F(LaunchGame, ReportsAClientThatIsNoProgram) {
   const auto exe = install_client();
-  fs::permissions(exe, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
-  Status s = launch_game(config_);
-  ASSERT_FALSE(s.ok());
-  EXPECT_EQ(s.error().render(), elevation_declined_message);
-
   test::write_file(exe, std::string("MZ\x90\x00", 4));
   fs::permissions(exe, fs::perms::owner_all, fs::perm_options::replace);
-  s = launch_game(config_);
+  const Status s = launch_game(config_);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().render(), "no se pudo iniciar el cliente (ShellExecute código 11)");
+  EXPECT_TRUE(nothing_started());
+}
+
+TEST_F(LaunchGame, ReportsAClientTheUserMayNotRunAsDeclinedElevation) {
+  const auto exe = install_client();
+  if (!test::forbid_running(exe)) {
+    ZU_SKIP_UNDER_WINE(
+        "wine keeps no access list set on an existing file (it derives one from the Unix mode), so it cannot deny "
+        "running it");
+    FAIL() << "the client could not be made unrunnable";
+  }
+  const Status s = launch_game(config_);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().render(), elevation_declined_message);
   EXPECT_TRUE(nothing_started());
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -58,36 +59,64 @@ void sum_bytes(void* context) {
 
 TEST(MappedView, ReadingPastTheEndOfAShrunkFileIsAnErrorNotACrash) {
   test::TempDir dir;
-  test::write_file(dir / "f", pattern(16 * 4096));
+  const std::string text = pattern(16 * 4096);
+  test::write_file(dir / "f", text);
   const File file = open_for_reading(dir / "f");
   std::error_code ec;
   const auto view = MappedView::map(file, 0, 16 * 4096, ec);
   ASSERT_FALSE(ec) << ec.message();
-  std::filesystem::resize_file(dir / "f", 4096);  // another handle cuts the file to one page
+  // Another handle cuts the file to one page.
+  File cutter = File::open(dir / "f", OpenMode::read_write, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  const std::error_code cut = cutter.truncate(4096);
 
   SumJob job{view.bytes()};
+#ifdef _WIN32
+  // Windows refuses to shrink a file while a view of it is mapped
+  // (ERROR_USER_MAPPED_FILE): every mapped byte stays readable.
+  EXPECT_EQ(cut, std::error_code(1224, std::system_category()));
+  EXPECT_FALSE(read_guarded(sum_bytes, &job));
+  std::uint64_t want = 0;
+  for (const char c : text) want += static_cast<unsigned char>(c);
+  EXPECT_EQ(job.sum, want);
+#else
+  ASSERT_FALSE(cut) << cut.message();
   EXPECT_EQ(read_guarded(sum_bytes, &job), mapped_read_fault());
   // The guard is spent and set again for the next read: the page still
   // backed reads normally.
   SumJob first_page{view.bytes().first(4096)};
   EXPECT_FALSE(read_guarded(sum_bytes, &first_page));
   EXPECT_GT(first_page.sum, 0U);
+#endif
+}
+
+// Writes `text` over `path` unless the system refuses (Windows does while
+// the file is mapped).
+void try_rewrite(const std::filesystem::path& path, const std::string& text) {
+  std::error_code ec;
+  File file = File::open(path, OpenMode::write_truncate, ec);
+  if (!ec) (void)file.write_all(std::as_bytes(std::span(text)));
 }
 
 // hash_file of a large file that another thread keeps cutting short and
 // writing again: some answers are errors, the content seen at one moment or
-// another gives the rest, and the process survives every one of them.
+// another gives the rest, and the process survives every one of them. On
+// Windows the cuts fail while the hash has the file mapped and succeed
+// between its reads.
 TEST(MappedView, HashingAFileThatAnotherThreadTruncatesNeverCrashes) {
   test::TempDir dir;
   const std::string full = pattern(24u << 20);
   const auto path = dir / "big";
   test::write_file(path, full);
   std::atomic<bool> done{false};
+  std::atomic<int> refused{0};
   std::thread cutter([&] {
     while (!done) {
-      std::filesystem::resize_file(path, 4096);
+      std::error_code ec;
+      std::filesystem::resize_file(path, 4096, ec);
+      if (ec) ++refused;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      test::write_file(path, full);
+      try_rewrite(path, full);
     }
   });
   int errors = 0;
@@ -95,6 +124,8 @@ TEST(MappedView, HashingAFileThatAnotherThreadTruncatesNeverCrashes) {
   done = true;
   cutter.join();
   RecordProperty("errors", errors);
+  RecordProperty("refused_cuts", refused.load());
+  test::write_file(path, full);
   EXPECT_EQ(zu::hash_file(path).value(), blake3(as_bytes(full)));
 }
 

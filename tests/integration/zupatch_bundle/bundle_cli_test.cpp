@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../../unit/bundle/crafted_bundle.h"
+#include "support/file_access.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "zu/hash.h"
@@ -19,18 +20,18 @@ namespace fs = std::filesystem;
 
 class BundleCli : public testing::Test {
  protected:
-  void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "runs the tool through a POSIX shell";
-#endif
-    ASSERT_TRUE(fs::exists(tool_)) << tool_;
-  }
+  void SetUp() override { ASSERT_TRUE(fs::exists(tool_)) << tool_; }
 
-  ToolRun zupatch(const std::string& args) { return run_in_shell(dir_.path(), zupatch_command() + " " + args); }
+  // The tool with these arguments (split on spaces), no shell between.
+  ToolRun zupatch(const std::string& args) { return run_zupatch(dir_.path(), words(args)); }
 
-  void write_key(const std::string& name, fs::perms perms) {
+  void write_key(const std::string& name, bool others_may_read) {
     write_file(dir_ / name, std::string(32, 'a') + std::string(32, '0') + "\n");
-    fs::permissions(dir_ / name, perms);
+    if (others_may_read) {
+      let_others_read(dir_ / name);
+    } else {
+      restrict_to_owner(dir_ / name);
+    }
   }
 
   TempDir dir_;
@@ -46,7 +47,7 @@ SigningSeed key_seed() {
 TEST_F(BundleCli, CreateListExtract) {
   write_file(dir_ / "a.txt", "hello");
   write_file(dir_ / "s.spr", "sprite");
-  write_key("key.hex", fs::perms::owner_read | fs::perms::owner_write);
+  write_key("key.hex", false);
   const ToolRun created = zupatch(
       "bundle create out.zupatch --loose data/a.txt a.txt --grf data.grf data/x.spr s.spr "
       "--grf - y/z.spr s.spr --key key.hex --level 3");
@@ -76,7 +77,7 @@ TEST_F(BundleCli, CreateListExtract) {
 
 TEST_F(BundleCli, KeyFileMustBePrivateAndWellFormed) {
   write_file(dir_ / "a.txt", "hello");
-  write_key("shared.hex", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  write_key("shared.hex", true);
   const ToolRun shared = zupatch("bundle create out.zupatch --loose a a.txt --key shared.hex");
   EXPECT_EQ(shared.status, 1);
   EXPECT_EQ(shared.err,
@@ -84,7 +85,7 @@ TEST_F(BundleCli, KeyFileMustBePrivateAndWellFormed) {
   EXPECT_FALSE(fs::exists(dir_ / "out.zupatch"));
 
   write_file(dir_ / "upper.hex", std::string(64, 'A') + "\n");
-  fs::permissions(dir_ / "upper.hex", fs::perms::owner_read | fs::perms::owner_write);
+  restrict_to_owner(dir_ / "upper.hex");
   const ToolRun upper = zupatch("bundle create out.zupatch --loose a a.txt --key upper.hex");
   EXPECT_EQ(upper.status, 1);
   EXPECT_EQ(upper.err, "error: key file upper.hex must hold 64 lowercase hex digits and a line feed\n");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/file_access.h"
 #include "support/temp_dir.h"
 #include "support/test_manifest.h"
 #include "support/tool_run.h"
@@ -20,18 +21,16 @@ using ::testing::StartsWith;
 class ManifestCli : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "runs the tool through a POSIX shell";
-#endif
     ASSERT_TRUE(fs::exists(tool_)) << tool_;
     key_hex_ = to_hex(test_seed());
     write_file(dir_ / "key", key_hex_ + "\n");
-    fs::permissions(dir_ / "key", fs::perms::owner_read | fs::perms::owner_write);
+    restrict_to_owner(dir_ / "key");
     write_file(dir_ / "m.json", write_manifest_json(example_manifest()));
   }
 
+  // The tool with these arguments (split on spaces), no shell between.
   ToolRun zupatch(const std::string& args) {
-    ToolRun r = run_in_shell(dir_.path(), zupatch_command() + " " + args);
+    ToolRun r = run_zupatch(dir_.path(), words(args));
     EXPECT_EQ(r.out.find(key_hex_), std::string::npos) << "the private key was printed";
     EXPECT_EQ(r.err.find(key_hex_), std::string::npos) << "the private key was printed";
     return r;
@@ -90,10 +89,13 @@ TEST_F(ManifestCli, VerifyReportsEveryErrorChain) {
     std::string args;
     std::string error;
   };
-  for (const auto& c : {Case{"manifest verify m.json --pubkey " + pubkey(),
-                             "error: manifest sin firma (se requiere optional.signature)"},
-                        Case{"manifest verify m.json --pubkey xyz", "error: invalid public key hex: "},
-                        Case{"manifest verify missing.json --pubkey " + pubkey(), "error: read missing.json: "}}) {
+  for (const auto& c :
+       {Case{"manifest verify m.json --pubkey " + pubkey(),
+             "error: manifest sin firma (se requiere optional.signature)"},
+        Case{"manifest verify m.json --pubkey xyz", "error: invalid public key hex: "},
+        Case{"manifest verify missing.json --pubkey " + pubkey(), "error: read missing.json: "},
+        // A word starting with "/" is a path on every system, not a Windows-style option.
+        Case{"manifest verify /zu-missing.json --pubkey " + pubkey(), "error: read /zu-missing.json: "}}) {
     const auto run = zupatch(c.args);
     EXPECT_EQ(run.status, 1) << c.args;
     EXPECT_THAT(run.err, StartsWith(c.error)) << c.args;
@@ -102,12 +104,10 @@ TEST_F(ManifestCli, VerifyReportsEveryErrorChain) {
 
 TEST_F(ManifestCli, SigningRefusesUnsafeOrMalformedKeysAndInvalidManifests) {
   write_file(dir_ / "open-key", key_hex_ + "\n");
-  fs::permissions(dir_ / "open-key", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  let_others_read(dir_ / "open-key");
   write_file(dir_ / "upper-key", "AB" + key_hex_.substr(2) + "\n");
   write_file(dir_ / "short-key", key_hex_.substr(2) + "\n");
-  for (const char* name : {"upper-key", "short-key"}) {
-    fs::permissions(dir_ / name, fs::perms::owner_read | fs::perms::owner_write);
-  }
+  for (const char* name : {"upper-key", "short-key"}) restrict_to_owner(dir_ / name);
   Manifest bad = example_manifest();
   bad.files[0].path = "../../outside";
   write_file(dir_ / "bad.json", write_manifest_json(bad));
@@ -120,6 +120,7 @@ TEST_F(ManifestCli, SigningRefusesUnsafeOrMalformedKeysAndInvalidManifests) {
         Case{"manifest sign m.json --key upper-key", "must hold 64 lowercase hex digits and a line feed"},
         Case{"manifest sign m.json --key short-key", "must hold 64 lowercase hex digits and a line feed"},
         Case{"manifest sign m.json --key nothing", "error: read key file nothing: "},
+        Case{"manifest sign m.json --key /zu-no-such-key", "error: read key file /zu-no-such-key: "},
         Case{"manifest sign bad.json --key key", "error: path traversal not allowed: "}}) {
     const auto run = zupatch(c.args);
     EXPECT_EQ(run.status, 1) << c.args;

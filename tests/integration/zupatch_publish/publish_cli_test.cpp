@@ -5,19 +5,19 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "support/file_access.h"
 #include "support/file_links.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
 #ifndef _WIN32
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #endif
 
 namespace zu::test {
@@ -27,54 +27,52 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
+// 64 lowercase hex digits and a line feed (a key file, a public key). Not a
+// matcher's regular expression: Windows' GoogleTest reads only simple ones.
+bool is_hex_line(const std::string& text) {
+  return text.size() == 65 && text.find_first_not_of("0123456789abcdef") == 64 && text.back() == '\n';
+}
+
 class PublishCli : public ::testing::Test {
  protected:
-  void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "runs the tool through a POSIX shell";
-#endif
-    ASSERT_TRUE(fs::exists(tool_)) << tool_;
-  }
+  void SetUp() override { ASSERT_TRUE(fs::exists(tool_)) << tool_; }
 
-  void TearDown() override {
-#ifndef _WIN32
-    if (server_pid_ > 0) {
-      ::kill(server_pid_, SIGTERM);
-      ::waitpid(server_pid_, nullptr, 0);
-    }
-#endif
-  }
+  void TearDown() override { server_.reset(); }
 
   ToolRun run(const std::string& command_line) { return run_in_shell(dir_.path(), command_line); }
 
-  ToolRun zupatch(const std::string& args) { return run("'" + tool_.string() + "' " + args); }
+  // The tool with these arguments (split on spaces), no shell between.
+  ToolRun zupatch(const std::string& args) { return run_zupatch(dir_.path(), words(args)); }
   // check and update keep their state under the test's folder.
   ToolRun client(const std::string& command) {
-    return run("LOCALAPPDATA='" + (dir_ / "state").string() + "' '" + tool_.string() + "' " + command + " " +
-               client_args());
+    const ScopedEnv state("LOCALAPPDATA", (dir_ / "state").string());
+    return zupatch(command + " " + client_args());
   }
 
   // Starts `zupatch serve` on a free port with a kept TLS folder and waits
   // for its address.
   void start_server() {
-#ifndef _WIN32
-    const auto r =
-        run("('" + tool_.string() + "' serve site --port 0 --tls-dir tls >serve.out 2>serve.log & echo $! >serve.pid)");
-    ASSERT_EQ(r.status, 0);
-    server_pid_ = std::stoi(read_file(dir_ / "serve.pid"));
+    server_ = std::make_unique<BackgroundProgram>(dir_.path(), tool_, words("serve site --port 0 --tls-dir tls"),
+                                                  "serve.out", "serve.log");
+    ASSERT_TRUE(server_->started());
     const std::regex address(R"(https://127\.0\.0\.1:(\d+)/)");
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 200; ++i) {
       std::smatch m;
-      // The background job opens its output file a moment after the shell returns.
+      // The child opens its output file a moment after it starts.
       const std::string out = fs::exists(dir_ / "serve.out") ? read_file(dir_ / "serve.out") : std::string();
       if (std::regex_search(out, m, address)) {
+        // Windows' TLS matches the certificate by DNS name only; it names
+        // localhost too.
+#ifdef _WIN32
+        base_ = "https://localhost:" + m[1].str() + "/";
+#else
         base_ = m[0];
+#endif
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     FAIL() << "serve did not start: " << read_file(dir_ / "serve.log");
-#endif
   }
 
   void write_client() {
@@ -123,7 +121,7 @@ class PublishCli : public ::testing::Test {
 
   TempDir dir_;
   fs::path tool_ = ZU_ZUPATCH_BIN;
-  int server_pid_ = -1;
+  std::unique_ptr<BackgroundProgram> server_;
   std::string base_;
   std::string pubkey_;
 };
@@ -132,14 +130,14 @@ TEST_F(PublishCli, KeygenWritesAnOwnerOnlyKeyOnceAndPubkeyRefusesAReadableOne) {
   const auto made = zupatch("keygen --out k.key");
   ASSERT_EQ(made.status, 0) << made.err;
   const std::string key_text = read_file(dir_ / "k.key");
-  EXPECT_THAT(key_text, ::testing::MatchesRegex("[0-9a-f]{64}\n"));
+  EXPECT_TRUE(is_hex_line(key_text)) << key_text;
   EXPECT_EQ(made.out.find(key_text.substr(0, 64)), std::string::npos) << "the private key was printed";
 #ifndef _WIN32
   struct stat st {};
   ASSERT_EQ(::stat((dir_ / "k.key").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 #endif
-  EXPECT_THAT(made.out, ::testing::MatchesRegex("[0-9a-f]{64}\n"));
+  EXPECT_TRUE(is_hex_line(made.out)) << made.out;
   EXPECT_EQ(zupatch("pubkey --key k.key").out, made.out);
 
   const auto again = zupatch("keygen --out k.key");
@@ -147,7 +145,7 @@ TEST_F(PublishCli, KeygenWritesAnOwnerOnlyKeyOnceAndPubkeyRefusesAReadableOne) {
   EXPECT_THAT(again.err, StartsWith("error: "));
   EXPECT_EQ(read_file(dir_ / "k.key"), key_text) << "an existing key file was overwritten";
 
-  fs::permissions(dir_ / "k.key", fs::perms::group_read, fs::perm_options::add);
+  let_others_read(dir_ / "k.key");
   const auto readable = zupatch("pubkey --key k.key");
   EXPECT_EQ(readable.status, 1);
   EXPECT_THAT(readable.err, HasSubstr("readable by group or others"));
@@ -156,7 +154,7 @@ TEST_F(PublishCli, KeygenWritesAnOwnerOnlyKeyOnceAndPubkeyRefusesAReadableOne) {
 TEST_F(PublishCli, EveryNewCommandReportsItsMainErrorAndExitsWithOne) {
   write_file(dir_ / "bad.json", R"({"client_version": 1})");
   write_file(dir_ / "k.key", std::string(64, 'a') + "\n");
-  fs::permissions(dir_ / "k.key", fs::perms::owner_read | fs::perms::owner_write);
+  restrict_to_owner(dir_ / "k.key");
   fs::create_directories(dir_ / "client");
   struct Case {
     std::string args;
@@ -262,6 +260,9 @@ TEST_F(PublishCli, PublishServeUpdateThenARepublishDeliversOnlyWhatChanged) {
 }
 
 TEST_F(PublishCli, ServeAnswersOnlyWithFilesInsideItsFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "asks the server through a POSIX shell with curl";
+#endif
   write_file(dir_ / "site/ok.txt", "fine");
   write_file(dir_ / "secret.txt", "secret");
   ZU_MAKE_SYMLINK_OR_SKIP(dir_.path(), dir_ / "site/up");

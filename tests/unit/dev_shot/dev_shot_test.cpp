@@ -6,6 +6,10 @@
 #include "dev_shot/shot_request.h"
 #include "support/temp_dir.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace zu::dev_shot {
 namespace {
 
@@ -100,6 +104,11 @@ TEST(ShotRequest, ThePathSwitchesTheModeOnEvenWhenEmpty) {
   {
     test::ScopedEnv shot("ZUPATCHER_SHOT", "/tmp/x.png");
     test::ScopedEnv state("ZUPATCHER_SHOT_STATE", "\xff\xfe");
+#ifdef _WIN32
+    // Windows' environment is UTF-16: what is not Unicode there is a lone
+    // surrogate (the bytes above would arrive as replacement characters).
+    SetEnvironmentVariableW(L"ZUPATCHER_SHOT_STATE", L"\xD800");
+#endif
     EXPECT_EQ(read_shot_request()->state, "idle");
   }
 }

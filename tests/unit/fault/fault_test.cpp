@@ -133,6 +133,18 @@ TEST(ErrorBox, HookIsReplacedAndRestored) {
 namespace zu::app {
 namespace {
 
+// The box's text with the file, line and column of the assertion. GoogleTest
+// reads POSIX regular expressions on POSIX and its own simple ones on Windows
+// (no brackets; \d for a digit), where standard error in text mode also
+// ends each line with a carriage return.
+#ifdef _WIN32
+constexpr const char* box_with_location_pattern =
+    "BOX\\[Error interno del patcher:\r?\n.*fault_test.cpp:\\d+:\\d+\r?\nescaped\\]";
+#else
+constexpr const char* box_with_location_pattern =
+    "BOX\\[Error interno del patcher:\n.*fault_test.cpp:[0-9]+:[0-9]+\nescaped\\]";
+#endif
+
 TEST(InternalFaultDeathTest, AnExceptionEscapingAnyThreadShowsTheBoxAndEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -144,8 +156,7 @@ TEST(InternalFaultDeathTest, AnExceptionEscapingAnyThreadShowsTheBoxAndEndsThePr
         });
         std::thread([] { ZU_ASSERT(false, "escaped"); }).join();
       },
-      ::testing::ExitedWithCode(internal_fault_exit_status),
-      "BOX\\[Error interno del patcher:\n.*fault_test.cpp:[0-9]+:[0-9]+\nescaped\\]");
+      ::testing::ExitedWithCode(internal_fault_exit_status), box_with_location_pattern);
 }
 
 }  // namespace

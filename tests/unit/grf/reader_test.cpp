@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "grf_fixture.h"
+#include "support/system_error_text.h"
 #include "support/temp_dir.h"
 #include "zu/grf.h"
 
@@ -228,8 +229,10 @@ TEST(GrfOpen, MissingFileGivesTheReadContext) {
   const auto path = dir / "missing.grf";
   auto archive = open_archive(path);
   ASSERT_FALSE(archive.ok());
-  EXPECT_EQ(archive.error().chain(),
-            (std::vector<std::string>{"read GRF " + path.string(), "No such file or directory"}));
+  EXPECT_EQ(
+      archive.error().chain(),
+      (std::vector<std::string>{"read GRF " + path.string(),
+                                system_error_text(std::errc::no_such_file_or_directory, win32_error::file_not_found)}));
 }
 
 TEST(GrfOpen, FolderGivesTheReadContext) {

@@ -5,6 +5,7 @@
 #include "grf/src/zlib_codec.h"
 #include "grf_fixture.h"
 #include "support/file_links.h"
+#include "support/system_error_text.h"
 #include "support/temp_dir.h"
 #include "zu/grf.h"
 
@@ -288,7 +289,9 @@ TEST(GrfPut, AtomicWriteFailureLeavesTheArchive) {
   std::filesystem::create_directory(dir / "data.grf.tmp");  // the temporary file cannot be created
   auto status = put_entry(dir / "data.grf", "b", bytes_of("b"), true);
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().render(), std::make_error_code(std::errc::is_a_directory).message());
+  // The system's error passes through unchanged: Windows refuses to create a
+  // file over a folder with "access denied".
+  EXPECT_EQ(status.error().render(), system_error_text(std::errc::is_a_directory, win32_error::access_denied));
   EXPECT_EQ(read_bytes(dir / "data.grf"), before);
 }
 

@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
                 {zu::platform::environment_text("SPDLOG_LEVEL"), zu::platform::environment_flag("NO_COLOR")});
 
   CLI::App app{"zupatch: publish and maintain game clients for the Cobalt Reach ZU launcher", "zupatch"};
+  // A word starting with "/" is a path ("/srv/site", a key file "/k") on
+  // every system, never a Windows-style option. Subcommands copy this
+  // setting when they are added, so it comes first.
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string(zu::launcher_version()));
   app.require_subcommand(1);
   zupatch::add_hash_command(app);

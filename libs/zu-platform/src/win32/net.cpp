@@ -62,6 +62,9 @@ std::error_code resolve_tcp(std::string_view host, std::uint16_t port, std::vect
   out.clear();
   if (!winsock_ready()) return {WSANOTINITIALISED, std::system_category()};
   if (host.find('\0') != std::string_view::npos) return std::make_error_code(std::errc::invalid_argument);
+  // GetAddrInfoW answers an empty name with this machine's own addresses;
+  // an empty name is no host, as on POSIX.
+  if (host.empty()) return {WSAHOST_NOT_FOUND, std::system_category()};
   const std::wstring name = win32::widen(host);
   const std::wstring service = std::to_wstring(port);
   ADDRINFOW hints{};
