@@ -5,34 +5,15 @@
 # difference of each channel and of the worst tile within the tolerances).
 # The pictures stay in OUT_DIR/linux and OUT_DIR/windows to be looked at.
 #   screens_match_linux.sh LINUX_ZUPATCHER ZUPATCHER_EXE COMPARE_EXE WINE_RUN PREFIX OUT_DIR
-# PREFIX is a wine prefix for windowed programs (see scripts/wine-run); its
-# wine server is ended before the display.
+# PREFIX is a wine prefix for windowed programs (see wine_display.sh).
 set -euo pipefail
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash "$0" "$@"
-fi
+source "$(dirname "$0")/wine_display.sh"
 linux_zupatcher=$1
 windows_zupatcher=$2
 compare=$3
-wine_run=$4
-prefix=$5
+wine_display_session "$4" "$5"
 out=$6
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/zu-screens-XXXXXX")
-cleanup() {
-  WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export ZU_WINE_DISPLAY=$DISPLAY
-wine() { "$wine_run" "$prefix" "$@"; }
-# The launcher reads its settings from %LOCALAPPDATA%, which wine sets from
-# the prefix's user profile whatever the environment says.
-windows_data=$(wine cmd.exe /c 'echo %LOCALAPPDATA%' | tr -d '\r')
-windows_data=$(WINEPREFIX=$prefix winepath -u "$windows_data" 2>/dev/null)
-[ -d "$windows_data" ] || fail "no LOCALAPPDATA folder in the wine prefix: $windows_data"
 windows_settings=$windows_data/cobalt-reach-zu/zupatcher/launcher.json
 mkdir -p "$(dirname "$windows_settings")" "$out/linux" "$out/windows"
 
