@@ -30,9 +30,11 @@ for lang in es en; do
     LOCALAPPDATA=$work/$lang ZUPATCHER_SHOT=$out/linux/$name.png ZUPATCHER_SHOT_STATE=$state \
       timeout 60 "$linux_zupatcher" >/dev/null 2>"$work/linux-$name.err" ||
       { cat "$work/linux-$name.err" >&2; fail "the Linux launcher failed on $name"; }
-    # zupatcher.exe under wine sometimes faults while ending, after the
-    # picture is written (about one launch in ten, at a fixed address; not
-    # yet explained): such a run is reported and drawn once more, and a second
+    # Under wine a launch can end abnormally after the picture is written:
+    # wine's controller library faulted in its own thread when unloaded at
+    # exit (now held until the process ends, see docs/WINDOWS.md), and on a
+    # loaded machine the process is now and then killed while ending (exit
+    # status 137). Such a run is reported and drawn once more, and a second
     # failure fails the test.
     for attempt in 1 2; do
       rm -f "$out/windows/$name.png"
