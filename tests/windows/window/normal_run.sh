@@ -12,30 +12,19 @@
 # The launcher trusts RUN_DIR/tls/ca.pem and the key and port it was built
 # with; the authority is made there on first use and kept.
 set -euo pipefail
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash "$0" "$@"
-fi
+source "$(dirname "$0")/wine_display.sh"
 linux_zupatch=$1
 launcher=$2
-wine_run=$3
-prefix=$4
 run_dir=$5
 port=$6
 public_key=$7
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/zu-normal-run-XXXXXX")
 server=
 launcher_pid=
-cleanup() {
+cleanup_test() {
   if [ -n "$launcher_pid" ]; then kill "$launcher_pid" 2>/dev/null || true; fi
-  WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
   if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; fi
-  rm -rf "$work"
 }
-trap cleanup EXIT
-export ZU_WINE_DISPLAY=$DISPLAY
-wine() { "$wine_run" "$prefix" "$@"; }
+wine_display_session "$3" "$4"
 
 # The tests' signing key: the launcher was built with its public key.
 python3 -c "print(''.join('%02x' % (i * 7 + 1) for i in range(32)))" >"$work/key"
@@ -81,11 +70,7 @@ options=(--manifest-url "https://localhost:$port/manifest.json" --pubkey "$publi
 # The reference: the Linux tool's update of the same publication.
 LOCALAPPDATA=$work/linux-data "$linux_zupatch" update --game-dir "$work/linux-game" "${options[@]}" >/dev/null
 
-# The launcher keeps its state under the prefix's %LOCALAPPDATA% (wine sets
-# it from the user profile whatever the environment says): a fresh one.
-windows_data=$(wine cmd.exe /c 'echo %LOCALAPPDATA%' | tr -d '\r')
-windows_data=$(WINEPREFIX=$prefix winepath -u "$windows_data" 2>/dev/null)
-[ -d "$windows_data" ] || fail "no LOCALAPPDATA folder in the wine prefix: $windows_data"
+# The launcher keeps its state under the prefix's %LOCALAPPDATA%: a fresh one.
 state_dir=$windows_data/cobalt-reach-zu-wine-run
 same_files() { # same_files GAME_FOLDER WHEN
   (cd "$work/linux-game" && find . -type f | sort | xargs -d '\n' b3sum) >"$work/expected.b3"

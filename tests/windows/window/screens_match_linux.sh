@@ -5,34 +5,15 @@
 # difference of each channel and of the worst tile within the tolerances).
 # The pictures stay in OUT_DIR/linux and OUT_DIR/windows to be looked at.
 #   screens_match_linux.sh LINUX_ZUPATCHER ZUPATCHER_EXE COMPARE_EXE WINE_RUN PREFIX OUT_DIR
-# PREFIX is a wine prefix for windowed programs (see scripts/wine-run); its
-# wine server is ended before the display.
+# PREFIX is a wine prefix for windowed programs (see wine_display.sh).
 set -euo pipefail
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash "$0" "$@"
-fi
+source "$(dirname "$0")/wine_display.sh"
 linux_zupatcher=$1
 windows_zupatcher=$2
 compare=$3
-wine_run=$4
-prefix=$5
+wine_display_session "$4" "$5"
 out=$6
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/zu-screens-XXXXXX")
-cleanup() {
-  WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export ZU_WINE_DISPLAY=$DISPLAY
-wine() { "$wine_run" "$prefix" "$@"; }
-# The launcher reads its settings from %LOCALAPPDATA%, which wine sets from
-# the prefix's user profile whatever the environment says.
-windows_data=$(wine cmd.exe /c 'echo %LOCALAPPDATA%' | tr -d '\r')
-windows_data=$(WINEPREFIX=$prefix winepath -u "$windows_data" 2>/dev/null)
-[ -d "$windows_data" ] || fail "no LOCALAPPDATA folder in the wine prefix: $windows_data"
 windows_settings=$windows_data/cobalt-reach-zu/zupatcher/launcher.json
 mkdir -p "$(dirname "$windows_settings")" "$out/linux" "$out/windows"
 
@@ -49,9 +30,11 @@ for lang in es en; do
     LOCALAPPDATA=$work/$lang ZUPATCHER_SHOT=$out/linux/$name.png ZUPATCHER_SHOT_STATE=$state \
       timeout 60 "$linux_zupatcher" >/dev/null 2>"$work/linux-$name.err" ||
       { cat "$work/linux-$name.err" >&2; fail "the Linux launcher failed on $name"; }
-    # zupatcher.exe under wine sometimes faults while ending, after the
-    # picture is written (about one launch in ten, at a fixed address; not
-    # yet explained): such a run is reported and drawn once more, and a second
+    # Under wine a launch can end abnormally after the picture is written:
+    # wine's controller library faulted in its own thread when unloaded at
+    # exit (now held until the process ends, see docs/WINDOWS.md), and on a
+    # loaded machine the process is now and then killed while ending (exit
+    # status 137). Such a run is reported and drawn once more, and a second
     # failure fails the test.
     for attempt in 1 2; do
       rm -f "$out/windows/$name.png"

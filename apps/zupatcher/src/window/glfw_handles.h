@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "zu/platform/controller_library.h"
+
 namespace zu::ui {
 
 // The text of GLFW's last error, or `fallback` when it reported none.
@@ -13,7 +15,7 @@ std::string glfw_error_text(const char* fallback);
 
 class GlfwLibrary {
  public:
-  GlfwLibrary() : ok_(glfwInit() == GLFW_TRUE) {}
+  GlfwLibrary() : ok_(start()) {}
   ~GlfwLibrary() {
     if (ok_) glfwTerminate();
   }
@@ -22,6 +24,13 @@ class GlfwLibrary {
   [[nodiscard]] bool ok() const { return ok_; }
 
  private:
+  // The controller library is held first: GLFW frees it in glfwTerminate,
+  // which under wine can fault while the program ends.
+  static bool start() {
+    zu::platform::hold_controller_library();
+    return glfwInit() == GLFW_TRUE;
+  }
+
   bool ok_;
 };
 
