@@ -258,9 +258,7 @@ int run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--child") == 0) {
-    zu::bench::print_machine();
-    return run_child(argv[2], argv[3], argv[4]);
-  }
+  // The child prints only its figures: the parent reads them from its output.
+  if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return run_child(argv[2], argv[3], argv[4]);
   return client_bench::bench_main("update_grf_bench", argc, argv, run);
 }

@@ -143,5 +143,24 @@ TEST(GrfPutEntries, EntriesBeforeAFailureAreWritten) {
   EXPECT_EQ(tail_of(batch / "data.grf"), tail_of(one_by_one / "data.grf"));
 }
 
+// Entries made ahead (as the update's stage makes them while later bundles
+// arrive): an entry whose making failed stops the batch there, like a put
+// that fails, and the entries before it are written.
+TEST(GrfPutMadeEntries, AnEntryThatCouldNotBeMadeStopsTheBatchThere) {
+  TempDir dir;
+  std::vector<Result<GrfEntry>> made;
+  made.push_back(make_entry("Data\\First.txt", bytes_of("first")));
+  made.push_back(Error("out of memory"));
+  made.push_back(make_entry("data/third.txt", bytes_of("third")));
+  const auto result = put_made_entries(dir / "data.grf", std::move(made), false);
+  EXPECT_EQ(result.applied, 1u);
+  ASSERT_FALSE(result.status.ok());
+  EXPECT_EQ(result.status.error().render(), "out of memory");
+
+  TempDir one_by_one;
+  ASSERT_TRUE(put_entry(one_by_one / "data.grf", "Data\\First.txt", bytes_of("first"), false).ok());
+  EXPECT_EQ(read_bytes(dir / "data.grf"), read_bytes(one_by_one / "data.grf"));
+}
+
 }  // namespace
 }  // namespace zu::test

@@ -51,12 +51,15 @@ constexpr unsigned max_compress_threads = 8;
 // out among a few threads; each result is the same as from one thread. An
 // exception (out of memory) stops the work and reaches the caller as it
 // would without threads.
-std::vector<std::optional<Result<GrfEntry>>> make_entries(std::span<const GrfNewEntry> entries) {
+std::vector<Result<GrfEntry>> make_entries(std::span<const GrfNewEntry> entries) {
   std::vector<std::optional<Result<GrfEntry>>> made(entries.size());
   for_each_index(
       entries.size(), [&](std::size_t i) { made[i] = make_entry(entries[i].name, entries[i].content); },
       std::min<std::size_t>(hardware_threads(), max_compress_threads));
-  return made;
+  std::vector<Result<GrfEntry>> out;
+  out.reserve(made.size());
+  for (auto& m : made) out.push_back(std::move(*m));
+  return out;
 }
 
 Status write_and_replace(GrfArchive archive, const std::filesystem::path& path, bool atomic) {
@@ -102,6 +105,11 @@ std::filesystem::path atomic_temp_path(const std::filesystem::path& archive) {
 
 GrfPutResult put_entries(const std::filesystem::path& path, std::span<const GrfNewEntry> entries, bool atomic) {
   if (entries.empty()) return {};
+  return put_made_entries(path, make_entries(entries), atomic);
+}
+
+GrfPutResult put_made_entries(const std::filesystem::path& path, std::vector<Result<GrfEntry>> made, bool atomic) {
+  if (made.empty()) return {};
   auto loaded = load_or_new(path);
   if (!loaded.ok()) return {0, std::move(loaded).error()};
   GrfArchive archive = std::move(loaded).value();
@@ -112,13 +120,12 @@ GrfPutResult put_entries(const std::filesystem::path& path, std::span<const GrfN
   std::size_t applied = 0;
   Status stopped;
   std::string last_name;
-  for (auto& slot : make_entries(entries)) {
-    auto& made = *slot;
-    if (!made.ok()) {
-      stopped = std::move(made).error();
+  for (auto& m : made) {
+    if (!m.ok()) {
+      stopped = std::move(m).error();
       break;
     }
-    GrfEntry& entry = *made;
+    GrfEntry& entry = *m;
     const auto old = archive.entries.find(entry.name);
     const std::uint64_t replaced = old == archive.entries.end() ? 0 : grf_layout::round_up(old->second.compressed_size);
     const std::uint64_t grown = data_size - replaced + grf_layout::round_up(entry.compressed_size);
@@ -140,7 +147,7 @@ GrfPutResult put_entries(const std::filesystem::path& path, std::span<const GrfN
   }
   log::get("zu_patch_core::grf")
       ->debug("{}: {} of {} entries put ({}), {} entries in the archive", platform::path_to_utf8(path), applied,
-              entries.size(), atomic ? "atomic" : "in place", entry_count);
+              made.size(), atomic ? "atomic" : "in place", entry_count);
   return {applied, std::move(stopped)};
 }
 

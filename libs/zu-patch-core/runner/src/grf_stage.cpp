@@ -3,19 +3,44 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 #include "grf_batch.h"
 #include "zu/grf.h"
+#include "zu/parallel.h"
 #include "zu/platform/utf8_path.h"
 
 namespace zu {
+namespace {
+
+// Compressing more entries at once than this gains nothing more.
+constexpr std::size_t max_maker_threads = 8;
+
+// make_entry() as a result: an exception (out of memory) becomes the entry's
+// error, which stops its archive's rewrite at that entry as a failed put would.
+Result<GrfEntry> make_entry_safely(std::string_view name, ByteView content) {
+  try {
+    return make_entry(name, content);
+  } catch (const std::bad_alloc&) {
+    return Error("out of memory");
+  } catch (const std::exception& e) {
+    return Error(e.what());
+  }
+}
+
+}  // namespace
 
 GrfStage::GrfStage(GrfWriteOptions options, std::filesystem::path spill_path, std::size_t memory_budget)
-    : options_(options), spill_path_(std::move(spill_path)), budget_(memory_budget) {}
+    : options_(options),
+      spill_path_(std::move(spill_path)),
+      budget_(memory_budget),
+      makers_(std::min(hardware_threads(), max_maker_threads)) {}
 
 GrfStage::~GrfStage() { clear(); }
 
 void GrfStage::clear() {
+  makers_.wait();  // no background work may outlive its item
   targets_.clear();
   held_bytes_ = 0;
   // Also a staging file that a run cut short by a crash left behind.
@@ -28,9 +53,15 @@ void GrfStage::clear() {
 Status GrfStage::add(const std::filesystem::path& archive, std::string entry_name, ByteView content) {
   auto target = std::find_if(targets_.begin(), targets_.end(), [&](const Target& t) { return t.archive == archive; });
   if (target == targets_.end()) target = targets_.insert(targets_.end(), Target{archive, {}});
-  Item item{std::move(entry_name), std::nullopt, 0, content.size()};
-  ZU_TRY(stage(item, content));
-  target->items.push_back(std::move(item));
+  auto item = std::make_unique<Item>(Item{std::move(entry_name), std::nullopt, std::nullopt, 0, content.size()});
+  ZU_TRY(stage(*item, content));
+  Item* added = target->items.emplace_back(std::move(item)).get();
+  if (added->held) {
+    makers_.push([added] {
+      added->made = make_entry_safely(added->name, *added->held);
+      added->held.reset();
+    });
+  }
   return ok();
 }
 
@@ -58,45 +89,70 @@ Status GrfStage::stage(Item& item, ByteView content) {
   return ok();
 }
 
+// The entries of items [begin, end) in order: those made in the background
+// as they are, the staged ones read back and made here, on every core.
+Result<std::vector<Result<GrfEntry>>> GrfStage::make_round(Target& target, std::size_t begin, std::size_t end,
+                                                           const platform::File* spill) {
+  std::vector<std::optional<Result<GrfEntry>>> made(end - begin);
+  std::vector<std::size_t> staged;
+  for (std::size_t i = begin; i < end; ++i) {
+    Item& item = *target.items[i];
+    if (item.made) {
+      made[i - begin] = std::move(item.made);
+      item.made.reset();
+    } else {
+      staged.push_back(i);
+    }
+  }
+  std::vector<Bytes> loaded(staged.size());
+  for (std::size_t k = 0; k < staged.size(); ++k) {
+    Item& item = *target.items[staged[k]];
+    if (item.held) {
+      loaded[k] = std::move(*item.held);
+      item.held.reset();
+      continue;
+    }
+    if (spill == nullptr) return Error("staging file missing");
+    loaded[k].resize(static_cast<std::size_t>(item.size));
+    if (auto ec = spill->read_exact_at(item.offset, std::as_writable_bytes(std::span(loaded[k])))) {
+      return Error(ec.message()).context(fmt::format("read {}", platform::path_to_utf8(spill_path_)));
+    }
+  }
+  for_each_index(
+      staged.size(),
+      [&](std::size_t k) {
+        made[staged[k] - begin] = make_entry_safely(target.items[staged[k]]->name, loaded[k]);
+        Bytes().swap(loaded[k]);  // its entry holds what the archive needs
+      },
+      std::min(hardware_threads(), max_maker_threads));
+  std::vector<Result<GrfEntry>> round;
+  round.reserve(made.size());
+  for (auto& m : made) round.push_back(std::move(*m));
+  return round;
+}
+
 // One archive in rounds of at most the budget of content (one entry at
-// least); held content is let go as soon as its round is written.
+// least); each round's entries are let go as soon as it is written.
 Status GrfStage::write_target(Target& target, const platform::File* spill) {
   if (options_.repair) ZU_TRY(set_aside_damaged_archive(target.archive));
   std::size_t next = 0;
   while (next < target.items.size()) {
     std::size_t end = next;
     std::uint64_t round = 0;
-    while (end < target.items.size() && (end == next || round + target.items[end].size <= budget_)) {
-      round += target.items[end].size;
+    while (end < target.items.size() && (end == next || round + target.items[end]->size <= budget_)) {
+      round += target.items[end]->size;
       ++end;
     }
-    std::vector<Bytes> loaded;
-    std::vector<GrfNewEntry> entries;
-    loaded.reserve(end - next);
-    entries.reserve(end - next);
-    for (std::size_t i = next; i < end; ++i) {
-      Item& item = target.items[i];
-      if (!item.held) {
-        if (spill == nullptr) return Error("staging file missing");
-        Bytes bytes(static_cast<std::size_t>(item.size));
-        if (auto ec = spill->read_exact_at(item.offset, std::as_writable_bytes(std::span(bytes)))) {
-          return Error(ec.message()).context(fmt::format("read {}", platform::path_to_utf8(spill_path_)));
-        }
-        loaded.push_back(std::move(bytes));
-        entries.push_back({item.name, loaded.back()});
-      } else {
-        entries.push_back({item.name, *item.held});
-      }
-    }
-    const auto put = put_entries(target.archive, entries, options_.atomic);
+    ZU_TRY_ASSIGN(auto entries, make_round(target, next, end, spill));
+    const auto put = put_made_entries(target.archive, std::move(entries), options_.atomic);
     if (!put.status.ok()) return put.status;
-    for (std::size_t i = next; i < end; ++i) target.items[i].held.reset();
     next = end;
   }
   return ok();
 }
 
 Status GrfStage::write_all() {
+  makers_.wait();
   Status first = ok();
   for (auto& target : targets_) {
     auto status = write_target(target, spill_.is_open() ? &spill_ : nullptr);

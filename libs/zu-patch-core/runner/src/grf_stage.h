@@ -7,19 +7,27 @@
 // when its archive is rewritten. An archive whose new content exceeds the
 // budget is rewritten in as few rounds as the budget allows, each round the
 // same as its entries' puts, so the file is still the same.
+//
+// Held entries are compressed in the background as soon as they are added
+// (compression is the slow part of a rewrite and cannot start before its
+// entries are in), so later bundles download and decode meanwhile; the
+// compressed entry replaces the held content, which never takes more room.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "zu/error.h"
+#include "zu/grf.h"
 #include "zu/hash.h"
 #include "zu/platform/file.h"
 #include "zu/runner.h"
+#include "zu/work_queue.h"
 
 namespace zu {
 
@@ -52,15 +60,20 @@ class GrfStage {
   struct Item {
     std::string name;
     std::optional<Bytes> held;  // else `size` bytes at `offset` of the staging file
+    // make_entry() of the held content, made in the background; the content
+    // is let go once it is set.
+    std::optional<Result<GrfEntry>> made;
     std::uint64_t offset = 0;
     std::uint64_t size = 0;
   };
   struct Target {
     std::filesystem::path archive;
-    std::vector<Item> items;
+    std::vector<std::unique_ptr<Item>> items;  // where the background work finds them
   };
 
   Status stage(Item& item, ByteView content);
+  Result<std::vector<Result<GrfEntry>>> make_round(Target& target, std::size_t begin, std::size_t end,
+                                                   const platform::File* spill);
   Status write_target(Target& target, const platform::File* spill);
   void clear();
 
@@ -71,6 +84,7 @@ class GrfStage {
   std::size_t held_bytes_ = 0;
   platform::File spill_;
   std::uint64_t spill_end_ = 0;
+  WorkQueue makers_;  // last: its threads end before the items they work on
 };
 
 }  // namespace zu

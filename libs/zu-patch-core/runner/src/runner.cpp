@@ -80,6 +80,9 @@ class Runner {
   PublishedFiles published_;
   // State keys of the files delivered with the manifest's digest.
   std::set<std::string> settled_;
+  // Where each GRF name of the run resolved in the game folder: worked out
+  // once per name, not once per entry (each resolution walks the file system).
+  std::map<std::string, std::filesystem::path> archive_paths_;
 };
 
 Status Runner::run() {
@@ -270,8 +273,13 @@ Status Runner::deliver_raw(const PendingFile& file, const std::filesystem::path&
 Status Runner::apply(std::string_view path, ItemTarget target, const std::optional<std::string>& grf_name,
                      ByteView content) {
   if (target == ItemTarget::loose_file) return apply_item(inputs_, path, target, grf_name, content);
-  ZU_TRY_ASSIGN(const auto archive, grf_archive_path(inputs_.game_dir, inputs_.default_grf, grf_name));
-  return stage_->add(archive, grf_entry_name(path), content);
+  const std::string key = grf_name.value_or("");  // no name and an empty one both mean the default
+  auto archive = archive_paths_.find(key);
+  if (archive == archive_paths_.end()) {
+    ZU_TRY_ASSIGN(auto resolved, grf_archive_path(inputs_.game_dir, inputs_.default_grf, grf_name));
+    archive = archive_paths_.emplace(key, std::move(resolved)).first;
+  }
+  return stage_->add(archive->second, grf_entry_name(path), content);
 }
 
 }  // namespace

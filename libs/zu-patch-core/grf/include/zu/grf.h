@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zu/error.h"
 #include "zu/hash.h"
@@ -124,5 +125,10 @@ struct GrfPutResult {
 // holds their number and that entry's error; if the archive cannot be read
 // or written, nothing is applied.
 GrfPutResult put_entries(const std::filesystem::path& archive, std::span<const GrfNewEntry> entries, bool atomic);
+
+// put_entries() with each entry already made by make_entry() (or the error
+// it gave), in the same order: the same resulting file, but the compression
+// can be done ahead, while later entries are still on their way.
+GrfPutResult put_made_entries(const std::filesystem::path& archive, std::vector<Result<GrfEntry>> made, bool atomic);
 
 }  // namespace zu
