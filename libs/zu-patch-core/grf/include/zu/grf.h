@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zu/error.h"
 #include "zu/hash.h"
@@ -78,6 +79,43 @@ Result<Bytes> read_entry(const GrfArchive& archive, std::string_view name);
 // The BLAKE3 digest of one entry's content, streamed: the content is never
 // held whole. Fails exactly where read_entry() fails, with its messages.
 Result<Digest> hash_entry(const GrfArchive& archive, std::string_view name);
+
+// Memory that hash_entries() reuses from call to call: a decompressor and a
+// buffer for inflated content. One per thread, never shared.
+class GrfHashScratch {
+ public:
+  GrfHashScratch();
+  ~GrfHashScratch();
+  GrfHashScratch(GrfHashScratch&&) noexcept;
+  GrfHashScratch& operator=(GrfHashScratch&&) noexcept;
+  GrfHashScratch(const GrfHashScratch&) = delete;
+  GrfHashScratch& operator=(const GrfHashScratch&) = delete;
+
+  struct State;  // defined where the entries are hashed
+
+ private:
+  friend std::vector<Result<Digest>> hash_entries(const GrfArchive&, std::span<const GrfEntry* const>, GrfHashScratch&);
+  std::unique_ptr<State> state_;
+};
+
+// hash_entry() of several entries of the archive, in their order, with the
+// same results. The entries are read through one read-only mapping of the
+// part of the file from the lowest to the highest of them, so they should
+// lie close together (see group_entries_by_place()): stored entries are
+// hashed without a copy and compressed ones inflated whole into `scratch`.
+// Where the file cannot be mapped, or changed while mapped, entries are read
+// as hash_entry() reads them. Safe on several threads at once, each with
+// its own scratch.
+std::vector<Result<Digest>> hash_entries(const GrfArchive& archive, std::span<const GrfEntry* const> entries,
+                                         GrfHashScratch& scratch);
+
+// Indexes of `entries` in groups of neighbours in the archive file, in file
+// order: each group's stored bytes lie within `span` bytes of its first
+// entry's start (an entry larger than that is a group of its own). Groups
+// are the unit of work when a check shares entries out among threads: their
+// cost follows their bytes, not their number of entries.
+std::vector<std::vector<std::size_t>> group_entries_by_place(std::span<const GrfEntry* const> entries,
+                                                             std::uint64_t span);
 
 // Opens the archive and returns the content of one entry.
 Result<Bytes> read_entry(const std::filesystem::path& path, std::string_view name);
