@@ -164,18 +164,20 @@ void run_publish(const PublishOptions& o) {
   const std::size_t threads = o.jobs == 0 ? zu::hardware_threads() : o.jobs;
   zu::BundleWriteOptions write_options;
   write_options.signing_seed = seed;
-  // Each bundle compresses its frames two at a time, so that while the last
-  // bundles are made (fewer than the threads) every core still has a frame
-  // to compress. At most twice as many zstd contexts as threads exist at
-  // once. The bytes are the same for any number of threads.
-  write_options.threads = std::min<std::size_t>(threads, 2);
+  // Each bundle compresses its frames two at a time and half as many
+  // bundles (rounded up) are made at once, so that about as many frames are
+  // compressed as there are threads (more would only evict each other's tables from the
+  // caches) and the last bundle, made alone, still keeps two cores busy.
+  // The bytes are the same for any number of threads.
+  write_options.threads = threads >= 2 ? 2 : 1;
+  const std::size_t bundle_workers = (threads + write_options.threads - 1) / write_options.threads;
   std::size_t written = 0;
   std::map<std::string, std::uint64_t> published_sizes;
   // Bundles are independent: each is made on a thread of its own, and they
   // are written in plan order as they come (a bundle's bytes do not depend
   // on the thread that made it).
   make_in_parallel_use_in_order<zu::Result<zu::Bytes>>(
-      plan.bundles.size(), threads, threads + 1,
+      plan.bundles.size(), bundle_workers, bundle_workers + 1,
       [&](std::size_t b) { return make_bundle(client, sources, plan, plan.bundles[b], write_options); },
       [&](std::size_t b, zu::Result<zu::Bytes>& made) {
         const zu::Bytes bytes = check(std::move(made).context("write bundle"));
