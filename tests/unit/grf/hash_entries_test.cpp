@@ -1,7 +1,7 @@
-// Hashing many entries at once from a mapping of the archive: the same
-// digests and errors as hashing them one by one, whatever the entries'
-// order and the scratch memory left by earlier calls, and an error (never a
-// crash) when the file shrinks under the mapping.
+// Hashing many entries at once from one read of their part of the archive:
+// the same digests and errors as hashing them one by one, whatever the
+// entries' order and the scratch memory left by earlier calls, and errors
+// for what is gone when the file shrinks after it was opened.
 #include <gtest/gtest.h>
 
 #include <algorithm>

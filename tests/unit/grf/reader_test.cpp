@@ -395,7 +395,7 @@ TEST_P(EntryFailures, GivesTheReaderMessage) {
   ASSERT_FALSE(digest.ok());
   EXPECT_EQ(digest.error().render(), GetParam().message);
 
-  // Hashing it among others (from a mapping of the file) fails the same way.
+  // Hashing it among others (read with its neighbours) fails the same way.
   if (const GrfEntry* entry = find_entry(*archive, GetParam().name)) {
     GrfHashScratch scratch;
     const GrfEntry* one[] = {entry};

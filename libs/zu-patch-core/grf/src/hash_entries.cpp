@@ -1,10 +1,12 @@
 // Hashing many entries of one archive, as a check of every GRF item does:
-// the entries' part of the file is mapped read-only once, stored entries are
-// hashed straight from the mapping (no copy through a read buffer), and
-// compressed ones are inflated whole into a buffer that one thread reuses
-// from entry to entry. Whatever this fast path cannot do alone (no mapping,
-// a damaged stream, an entry too large to inflate whole, a file that shrank
-// while mapped) goes through hash_entry(), which gives the exact result.
+// the stored bytes of a group of neighbouring entries are read in one call
+// into a buffer that the thread keeps, stored entries are hashed from it,
+// and compressed ones are inflated whole into a second kept buffer. Reading
+// beats a mapping here: a mapping pays a page fault (or a populate) for
+// every page on every group, which costs more than the copy. Whatever this
+// pass cannot do alone (a damaged stream, an entry too large to inflate
+// whole, a group too large to read at once, a file that shrank since it was
+// opened) goes through hash_entry(), which gives the exact result.
 #include <blake3.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "source.h"
 #include "zlib_codec.h"
 #include "zu/grf.h"
-#include "zu/platform/mapped_view.h"
 
 namespace zu {
 
@@ -29,6 +30,15 @@ struct GrfHashScratch::State {
     content = std::make_unique_for_overwrite<std::uint8_t[]>(size);
     capacity = size;
   }
+
+  std::unique_ptr<std::uint8_t[]> stored;  // the stored bytes of the group being hashed
+  std::size_t stored_capacity = 0;
+
+  void reserve_stored(std::size_t size) {
+    if (size <= stored_capacity) return;
+    stored = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    stored_capacity = size;
+  }
 };
 
 GrfHashScratch::GrfHashScratch() : state_(std::make_unique<State>()) {}
@@ -40,6 +50,10 @@ namespace {
 
 enum class Outcome : std::uint8_t { hashed, read_instead };
 
+// The most bytes read at once for one group; a larger group (one huge
+// entry) is read entry by entry in pieces.
+constexpr std::uint64_t max_group_read = std::uint64_t{64} << 20;
+
 // Entries whose sizes allow a one-call inflate (the table gives both sizes).
 constexpr std::uint64_t whole_inflate_limit = std::uint64_t{64} << 20;
 
@@ -49,13 +63,10 @@ bool inflates_whole(const GrfEntry& entry) {
   return entry.real_size <= whole_inflate_limit && entry.compressed_size <= whole_inflate_limit;
 }
 
-// What the mapped pass does for the entries of one window. It touches
-// mapped pages, so it runs under read_guarded() and must own nothing: every
-// buffer is made before it starts, and `done` says how far it got if a
-// fault ends it.
-struct MappedPass {
+// The pass over the entries of one group, once their stored bytes are read.
+struct GroupPass {
   std::span<const GrfEntry* const> entries;
-  ByteView window;             // the mapped bytes
+  ByteView window;             // the stored bytes read, from the lowest entry to the end of the highest
   std::uint64_t window_start;  // their offset in the file
   GrfHashScratch::State* scratch;
   Digest* digests;
@@ -70,8 +81,7 @@ void digest_of(ByteView bytes, Digest& out) {
   blake3_hasher_finalize(&hasher, out.data(), out.size());
 }
 
-void run_mapped_pass(void* context) {
-  auto& pass = *static_cast<MappedPass*>(context);
+void run_group_pass(GroupPass& pass) {
   for (; pass.done < pass.entries.size(); ++pass.done) {
     const std::size_t i = pass.done;
     const GrfEntry& entry = *pass.entries[i];
@@ -91,10 +101,10 @@ void run_mapped_pass(void* context) {
   }
 }
 
-// Whether the mapped pass can take the entry: its stored bytes are in the
+// Whether the group pass can take the entry: its stored bytes are in the
 // file, cover a stored entry's real size, and a compressed one inflates in
 // one call. Empty entries need no bytes at all.
-bool mappable(const GrfEntry& entry) {
+bool groupable(const GrfEntry& entry) {
   if (entry.data || entry.real_size == 0) return false;
   if (compressed(entry)) return inflates_whole(entry);
   return entry.compressed_size >= entry.real_size;
@@ -128,10 +138,10 @@ std::vector<Result<Digest>> hash_entries(const GrfArchive& archive, std::span<co
   std::vector<Digest> digests(count);
   std::vector<Outcome> outcomes(count, Outcome::read_instead);
 
-  // The mapped pass takes the entries it can, in file order, from one view
-  // of the bytes from the lowest to the highest of them.
-  std::vector<const GrfEntry*> mapped;
-  std::vector<std::size_t> mapped_index;
+  // The group pass takes the entries it can, from one read of the bytes
+  // from the lowest to the end of the highest of them.
+  std::vector<const GrfEntry*> grouped;
+  std::vector<std::size_t> grouped_index;
   std::uint64_t low = UINT64_MAX;
   std::uint64_t high = 0;
   std::size_t largest_inflate = 0;
@@ -142,28 +152,29 @@ std::vector<Result<Digest>> hash_entries(const GrfArchive& archive, std::span<co
       outcomes[i] = Outcome::hashed;
       continue;
     }
-    if (!archive.source || !mappable(entry)) continue;
-    mapped.push_back(&entry);
-    mapped_index.push_back(i);
+    if (!archive.source || !groupable(entry)) continue;
+    grouped.push_back(&entry);
+    grouped_index.push_back(i);
     low = std::min<std::uint64_t>(low, entry.offset);
     high = std::max<std::uint64_t>(high, std::uint64_t{entry.offset} + entry.compressed_size);
     if (compressed(entry)) largest_inflate = std::max<std::size_t>(largest_inflate, entry.real_size);
   }
 
-  if (!mapped.empty() && high <= archive.source->size) {
-    std::error_code ec;
-    const auto view = platform::MappedView::map(archive.source->file, low, static_cast<std::size_t>(high - low), ec);
-    if (!ec) {
-      scratch.state_->reserve(largest_inflate);
-      std::vector<Digest> pass_digests(mapped.size());
-      std::vector<Outcome> pass_outcomes(mapped.size(), Outcome::read_instead);
-      MappedPass pass{mapped, view.bytes(), low, scratch.state_.get(), pass_digests.data(), pass_outcomes.data()};
-      // A fault (the file shrank under the mapping) leaves the entries from
-      // the faulting one on to be read: reading reports the short file.
-      static_cast<void>(platform::read_guarded(run_mapped_pass, &pass));
+  if (!grouped.empty() && high <= archive.source->size && high - low <= max_group_read) {
+    auto& state = *scratch.state_;
+    state.reserve(largest_inflate);
+    state.reserve_stored(static_cast<std::size_t>(high - low));
+    const std::span stored(state.stored.get(), static_cast<std::size_t>(high - low));
+    // A read that fails (the file shrank since it was opened) leaves every
+    // entry to be read alone: that read reports what is wrong.
+    if (!archive.source->file.read_exact_at(low, std::as_writable_bytes(stored))) {
+      std::vector<Digest> pass_digests(grouped.size());
+      std::vector<Outcome> pass_outcomes(grouped.size(), Outcome::read_instead);
+      GroupPass pass{grouped, stored, low, &state, pass_digests.data(), pass_outcomes.data()};
+      run_group_pass(pass);
       for (std::size_t m = 0; m < pass.done; ++m) {
-        digests[mapped_index[m]] = pass_digests[m];
-        outcomes[mapped_index[m]] = pass_outcomes[m];
+        digests[grouped_index[m]] = pass_digests[m];
+        outcomes[grouped_index[m]] = pass_outcomes[m];
       }
     }
   }

@@ -13,7 +13,7 @@ namespace {
 // The most bytes of an archive one unit of work hashes (unless one entry is
 // larger): small enough that two threads finish within milliseconds of each
 // other, large enough that mapping costs nothing beside the hashing.
-constexpr std::uint64_t grf_group_span = std::uint64_t{8} << 20;
+constexpr std::uint64_t grf_group_span = std::uint64_t{1} << 20;
 
 // One piece of work: a loose file, or a group of entries of one archive.
 struct Unit {

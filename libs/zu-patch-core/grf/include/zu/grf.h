@@ -80,8 +80,8 @@ Result<Bytes> read_entry(const GrfArchive& archive, std::string_view name);
 // held whole. Fails exactly where read_entry() fails, with its messages.
 Result<Digest> hash_entry(const GrfArchive& archive, std::string_view name);
 
-// Memory that hash_entries() reuses from call to call: a decompressor and a
-// buffer for inflated content. One per thread, never shared.
+// Memory that hash_entries() reuses from call to call: a decompressor, a
+// buffer for stored bytes and one for inflated content. One per thread.
 class GrfHashScratch {
  public:
   GrfHashScratch();
@@ -99,13 +99,13 @@ class GrfHashScratch {
 };
 
 // hash_entry() of several entries of the archive, in their order, with the
-// same results. The entries are read through one read-only mapping of the
-// part of the file from the lowest to the highest of them, so they should
-// lie close together (see group_entries_by_place()): stored entries are
-// hashed without a copy and compressed ones inflated whole into `scratch`.
-// Where the file cannot be mapped, or changed while mapped, entries are read
-// as hash_entry() reads them. Safe on several threads at once, each with
-// its own scratch.
+// same results. The stored bytes from the lowest to the end of the highest
+// entry are read in one call, so the entries should lie close together (see
+// group_entries_by_place()): stored entries are hashed from that read and
+// compressed ones inflated whole, both in buffers `scratch` keeps for the
+// next call. What that cannot do (a damaged stream, a file that shrank
+// since it was opened) is read as hash_entry() reads it. Safe on several
+// threads at once, each with its own scratch.
 std::vector<Result<Digest>> hash_entries(const GrfArchive& archive, std::span<const GrfEntry* const> entries,
                                          GrfHashScratch& scratch);
 
