@@ -125,6 +125,30 @@ TEST(BundleRoundTrip, SameInputGivesSameBytes) {
   EXPECT_EQ(*first, *second);
 }
 
+// Frames are compressed at once on several threads; the bytes must be those
+// of one thread, or a republished bundle would get a new name and every
+// player would download it again. Frame sizes cover frames inside one entry,
+// frames joining several entries, and one frame for everything.
+TEST(BundleRoundTrip, ThreadsCompressingFramesGiveTheSameBytes) {
+  BundleWriteOptions options;
+  options.signing_seed = test_seed();
+  for (const std::size_t frame_size : {std::size_t{1000}, std::size_t{4096}, std::size_t{1} << 30}) {
+    options.frame_size = frame_size;
+    options.threads = 1;
+    const auto one = write_bundle(sources_of(client_items), options);
+    ASSERT_TRUE(one.ok()) << one.error().render();
+    for (const std::size_t threads : {2, 3, 16}) {
+      options.threads = threads;
+      const auto many = write_bundle(sources_of(client_items), options);
+      ASSERT_TRUE(many.ok()) << many.error().render();
+      EXPECT_EQ(*many, *one) << frame_size << " bytes a frame, " << threads << " threads";
+    }
+    auto bundle = read_bundle(*one, ed25519_public_key(test_seed()));
+    ASSERT_TRUE(bundle.ok()) << bundle.error().render();
+    expect_same(*bundle, client_items);
+  }
+}
+
 TEST(BundleRoundTrip, IdenticalContentsAreStoredOnce) {
   const std::string big = random_text(50000, 3);  // incompressible: the blob shows every copy
   const std::vector<Item> items = {{"a.bin", BundleEntryKind::loose_file, "", big},

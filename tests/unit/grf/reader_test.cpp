@@ -397,6 +397,15 @@ TEST_P(EntryFailures, GivesTheReaderMessage) {
   auto digest = hash_entry(*archive, GetParam().name);
   ASSERT_FALSE(digest.ok());
   EXPECT_EQ(digest.error().render(), GetParam().message);
+
+  // Hashing it among others (read with its neighbours) fails the same way.
+  if (const GrfEntry* entry = find_entry(*archive, GetParam().name)) {
+    GrfHashScratch scratch;
+    const GrfEntry* one[] = {entry};
+    auto digests = hash_entries(*archive, one, scratch);
+    ASSERT_FALSE(digests.at(0).ok());
+    EXPECT_EQ(digests[0].error().render(), GetParam().message);
+  }
 }
 
 const EntryFailure entry_failures[] = {

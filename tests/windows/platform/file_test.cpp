@@ -173,25 +173,27 @@ TEST(WindowsFile, PositionedReadsSizeAndTruncate) {
   EXPECT_EQ(read_bytes(path), "0123");
 }
 
-// Positioned reads and writes leave the file pointer where it was: write_all
-// continues from there, as with pread/pwrite on POSIX. A read that fails at
-// the end of the file must not move it either.
-TEST(WindowsFile, PositionedAccessKeepsTheFilePointer) {
+// Positioned writes leave the file pointer where it was: write_all
+// continues from there, as with pwrite on POSIX. Positioned reads read at
+// their own offset whatever the pointer is (they may move it: nothing that
+// reads a handle that way writes through it with write_all).
+TEST(WindowsFile, PositionedAccessReadsAtItsOffsetAndWritesKeepThePointer) {
   wintest::TempFolder dir;
   const auto path = dir / L"data";
   std::error_code ec;
   File file = File::open(path, OpenMode::create_new, ec);
   ASSERT_FALSE(ec) << ec.message();
-  const auto bytes = [](std::string_view text) { return std::as_bytes(std::span(text)); };
 
   ASSERT_FALSE(file.write_all(bytes("head-")));
-  std::string part(3, '\0');
-  std::size_t got = 0;
-  ASSERT_FALSE(file.read_at(0, std::as_writable_bytes(std::span(part)), got));
-  EXPECT_EQ(part, "hea");
-  EXPECT_TRUE(file.read_exact_at(4, std::as_writable_bytes(std::span(part))));  // past the end
   ASSERT_FALSE(file.write_all_at(0, bytes("H")));
   ASSERT_FALSE(file.write_all(bytes("tail")));
+  std::string part(3, '\0');
+  std::size_t got = 0;
+  for (const auto& [offset, want] : {std::pair{6, "ail"}, std::pair{0, "Hea"}, std::pair{3, "d-t"}}) {
+    ASSERT_FALSE(file.read_at(offset, std::as_writable_bytes(std::span(part)), got));
+    EXPECT_EQ(part.substr(0, got), want) << "at " << offset;
+  }
+  EXPECT_TRUE(file.read_exact_at(7, std::as_writable_bytes(std::span(part))));  // past the end
   ASSERT_FALSE(file.close());
   EXPECT_EQ(read_bytes(path), "Head-tail");
 }

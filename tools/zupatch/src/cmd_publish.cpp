@@ -3,10 +3,14 @@
 // URL serves them. Unchanged bundles keep their names and bytes.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,10 +65,14 @@ zu::Result<std::vector<SourceFile>> scan_client(const fs::path& root, std::size_
     full_paths.push_back(it->path());
   }
   std::vector<std::optional<zu::Error>> failures(files.size());
-  zu::for_each_index(
+  // One read buffer per thread, reused from file to file.
+  std::vector<std::unique_ptr<std::byte[]>> buffers(zu::worker_count(files.size(), threads));
+  zu::for_each_index_on_workers(
       files.size(),
-      [&](std::size_t i) {
-        auto digest = zu::hash_file(full_paths[i]);
+      [&](std::size_t i, std::size_t worker) {
+        auto& buffer = buffers[worker];
+        if (!buffer) buffer = std::make_unique_for_overwrite<std::byte[]>(zu::hash_read_buffer_size);
+        auto digest = zu::hash_file(full_paths[i], std::span(buffer.get(), zu::hash_read_buffer_size));
         if (digest.ok()) {
           files[i].hash = zu::to_hex(*digest);
         } else {
@@ -153,16 +161,23 @@ void run_publish(const PublishOptions& o) {
     }
   }
 
+  const std::size_t threads = o.jobs == 0 ? zu::hardware_threads() : o.jobs;
   zu::BundleWriteOptions write_options;
   write_options.signing_seed = seed;
+  // Each bundle compresses its frames two at a time and half as many
+  // bundles (rounded up) are made at once, so that about as many frames are
+  // compressed as there are threads (more would only evict each other's tables from the
+  // caches) and the last bundle, made alone, still keeps two cores busy.
+  // The bytes are the same for any number of threads.
+  write_options.threads = threads >= 2 ? 2 : 1;
+  const std::size_t bundle_workers = (threads + write_options.threads - 1) / write_options.threads;
   std::size_t written = 0;
   std::map<std::string, std::uint64_t> published_sizes;
-  // Bundles are independent: each is compressed on a core of its own, and
-  // they are written in plan order as they come (a bundle's bytes do not
-  // depend on the thread that made it).
-  const std::size_t threads = o.jobs == 0 ? zu::hardware_threads() : o.jobs;
+  // Bundles are independent: each is made on a thread of its own, and they
+  // are written in plan order as they come (a bundle's bytes do not depend
+  // on the thread that made it).
   make_in_parallel_use_in_order<zu::Result<zu::Bytes>>(
-      plan.bundles.size(), threads, threads + 1,
+      plan.bundles.size(), bundle_workers, bundle_workers + 1,
       [&](std::size_t b) { return make_bundle(client, sources, plan, plan.bundles[b], write_options); },
       [&](std::size_t b, zu::Result<zu::Bytes>& made) {
         const zu::Bytes bytes = check(std::move(made).context("write bundle"));

@@ -1,5 +1,6 @@
 // write_bundle: the table in the callers' order, every distinct content once
-// in the blob, the blob cut into frames of a fixed decompressed size, and the
+// in the blob, the blob cut into frames of a fixed decompressed size (each
+// compressed alone, so several can be compressed at once), and the
 // signature last. Nothing depends on time, addresses or threads, so the same
 // input always gives the same bytes.
 #include <fmt/format.h>
@@ -9,9 +10,12 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "bundle_format.h"
 #include "zu/bundle.h"
+#include "zu/parallel.h"
 #include "zu/paths.h"
 #include "zu/platform/utf8.h"
 
@@ -100,39 +104,87 @@ void append_table(Bytes& out, std::span<const BundleSource> entries, const BlobL
   }
 }
 
-// Compresses the pieces as one byte string cut into frames of `frame_size`
-// decompressed bytes, appending them to `out`. An empty blob is one empty
-// frame, so every blob holds at least one frame.
-Status append_frames(Bytes& out, const BlobLayout& layout, const BundleWriteOptions& options) {
-  std::unique_ptr<ZSTD_CCtx, CCtxDeleter> cctx(ZSTD_createCCtx());
-  if (!cctx) return Error("cannot create a zstd compressor");
-  ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_compressionLevel, options.zstd_level);
-  ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_contentSizeFlag, 1);  // lets the reader allocate once
-  ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_checksumFlag, 0);     // every entry carries a BLAKE3 digest
+// The decompressed bytes of one frame: views into the pieces, in order.
+struct FrameSource {
+  std::vector<ByteView> parts;
+  std::size_t size = 0;
+};
 
-  Bytes frame;
-  frame.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(options.frame_size, layout.length)));
-  const auto flush = [&]() -> Status {
-    const std::size_t at = out.size();
-    out.resize(at + ZSTD_compressBound(frame.size()));
-    const std::size_t written =
-        ZSTD_compress2(cctx.get(), out.data() + at, out.size() - at, frame.data(), frame.size());
-    if (ZSTD_isError(written)) return Error(ZSTD_getErrorName(written)).context("zstd compress");
-    out.resize(at + written);
-    frame.clear();
-    return ok();
-  };
-
+// The pieces as one byte string cut into frames of `frame_size` bytes. An
+// empty blob is one empty frame, so every blob holds at least one frame.
+std::vector<FrameSource> cut_frames(const BlobLayout& layout, std::size_t frame_size) {
+  std::vector<FrameSource> frames(1);
   for (const ByteView piece : layout.pieces) {
     for (std::size_t at = 0; at < piece.size();) {
-      const std::size_t take = std::min(piece.size() - at, options.frame_size - frame.size());
-      frame.insert(frame.end(), piece.begin() + static_cast<std::ptrdiff_t>(at),
-                   piece.begin() + static_cast<std::ptrdiff_t>(at + take));
+      if (frames.back().size == frame_size) frames.emplace_back();
+      FrameSource& frame = frames.back();
+      const std::size_t take = std::min(piece.size() - at, frame_size - frame.size);
+      frame.parts.push_back(piece.subspan(at, take));
+      frame.size += take;
       at += take;
-      if (frame.size() == options.frame_size) ZU_TRY(flush());
     }
   }
-  if (!frame.empty() || layout.length == 0) ZU_TRY(flush());
+  return frames;
+}
+
+// One compressing thread's zstd context and the buffer in which a frame
+// made of several pieces is joined.
+struct FrameCompressor {
+  std::unique_ptr<ZSTD_CCtx, CCtxDeleter> cctx;
+  Bytes joined;
+};
+
+Result<FrameCompressor> make_compressor(const BundleWriteOptions& options) {
+  FrameCompressor c{std::unique_ptr<ZSTD_CCtx, CCtxDeleter>(ZSTD_createCCtx()), {}};
+  if (!c.cctx) return Error("cannot create a zstd compressor");
+  ZSTD_CCtx_setParameter(c.cctx.get(), ZSTD_c_compressionLevel, options.zstd_level);
+  ZSTD_CCtx_setParameter(c.cctx.get(), ZSTD_c_contentSizeFlag, 1);  // lets the reader allocate once
+  ZSTD_CCtx_setParameter(c.cctx.get(), ZSTD_c_checksumFlag, 0);     // every entry carries a BLAKE3 digest
+  return c;
+}
+
+// One frame, compressed alone: its bytes depend only on its content and the
+// parameters, not on the context's earlier frames or on the thread.
+Result<Bytes> compress_frame(FrameCompressor& c, const FrameSource& frame) {
+  ByteView input;
+  if (frame.parts.size() == 1) {
+    input = frame.parts.front();  // no copy for a frame inside one piece
+  } else {
+    c.joined.clear();
+    c.joined.reserve(frame.size);
+    for (const ByteView part : frame.parts) c.joined.insert(c.joined.end(), part.begin(), part.end());
+    input = c.joined;
+  }
+  Bytes out(ZSTD_compressBound(input.size()));
+  const std::size_t written = ZSTD_compress2(c.cctx.get(), out.data(), out.size(), input.data(), input.size());
+  if (ZSTD_isError(written)) return Error(ZSTD_getErrorName(written)).context("zstd compress");
+  out.resize(written);
+  return out;
+}
+
+// Compresses the blob's frames on up to options.threads threads and
+// appends them to `out` in order.
+Status append_frames(Bytes& out, const BlobLayout& layout, const BundleWriteOptions& options) {
+  const std::vector<FrameSource> frames = cut_frames(layout, options.frame_size);
+  std::vector<std::optional<Result<Bytes>>> compressed(frames.size());
+  const std::size_t threads = std::max<std::size_t>(options.threads, 1);
+  std::vector<std::optional<Result<FrameCompressor>>> compressors(worker_count(frames.size(), threads));
+  for_each_index_on_workers(
+      frames.size(),
+      [&](std::size_t f, std::size_t worker) {
+        auto& mine = compressors[worker];
+        if (!mine) mine.emplace(make_compressor(options));
+        if (!mine->ok()) {
+          compressed[f].emplace(mine->error());
+          return;
+        }
+        compressed[f].emplace(compress_frame(mine->value(), frames[f]));
+      },
+      threads);
+  for (auto& frame : compressed) {
+    ZU_TRY_ASSIGN(const Bytes bytes, std::move(*frame));
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
   return ok();
 }
 

@@ -55,14 +55,24 @@ Result<std::optional<Bytes>> deflate_if_shorter(ByteView content) {
   return std::optional<Bytes>{std::move(out)};
 }
 
-bool inflate_exact(ByteView input, std::span<std::uint8_t> out) {
-  const Decompressor decompressor(libdeflate_alloc_decompressor());
-  if (!decompressor) return false;
+struct WholeInflater::State {
+  Decompressor decompressor{libdeflate_alloc_decompressor()};
+};
+
+WholeInflater::WholeInflater() : state_(std::make_unique<State>()) {}
+WholeInflater::~WholeInflater() = default;
+WholeInflater::WholeInflater(WholeInflater&&) noexcept = default;
+WholeInflater& WholeInflater::operator=(WholeInflater&&) noexcept = default;
+
+bool WholeInflater::inflate_exact(ByteView input, std::span<std::uint8_t> out) {
+  if (!state_ || !state_->decompressor) return false;
   std::size_t used_input = 0;  // asked for, so that bytes after the stream are allowed
   std::size_t produced = 0;
-  const auto result = libdeflate_zlib_decompress_ex(decompressor.get(), input.data(), input.size(), out.data(),
+  const auto result = libdeflate_zlib_decompress_ex(state_->decompressor.get(), input.data(), input.size(), out.data(),
                                                     out.size(), &used_input, &produced);
   return result == LIBDEFLATE_SUCCESS && produced == out.size();
 }
+
+bool inflate_exact(ByteView input, std::span<std::uint8_t> out) { return WholeInflater().inflate_exact(input, out); }
 
 }  // namespace zu::grf_zlib

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -36,6 +37,26 @@ Status inflate(const std::function<Result<ByteView>()>& next_input, const std::f
 // then tells exactly what is wrong. Bytes after the end of the stream are
 // ignored, as inflate() ignores them.
 bool inflate_exact(ByteView input, std::span<std::uint8_t> out);
+
+// inflate_exact() with one decompressor kept for many streams, for a thread
+// that inflates entry after entry. Not to be shared between threads.
+class WholeInflater {
+ public:
+  WholeInflater();
+  ~WholeInflater();
+  WholeInflater(WholeInflater&&) noexcept;
+  WholeInflater& operator=(WholeInflater&&) noexcept;
+  WholeInflater(const WholeInflater&) = delete;
+  WholeInflater& operator=(const WholeInflater&) = delete;
+
+  // As inflate_exact(). Allocates nothing and holds nothing that needs
+  // cleaning up while it runs, so it may read from a guarded mapping.
+  bool inflate_exact(ByteView input, std::span<std::uint8_t> out);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // inflate() over one buffer.
 Status inflate(ByteView input, const std::function<void(ByteView)>& sink);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "zu/platform/file.h"
 #include "zu/platform/mapped_view.h"
@@ -153,36 +154,54 @@ std::optional<Result<Digest>> hash_mapped(const platform::File& file, std::uint6
   return Result<Digest>(out);
 }
 
-Result<Digest> hash_read(const platform::File& file) {
-  constexpr std::size_t chunk = std::size_t{1} << 20;
-  // Left uninitialised: zeroing a whole chunk would cost more than hashing
-  // the small files that make up most of a client.
-  const auto buffer = std::make_unique_for_overwrite<std::byte[]>(chunk);
+Result<Digest> hash_read(const platform::File& file, std::span<std::byte> buffer) {
+  if (buffer.empty()) return Error("no read buffer");
   Blake3Hasher hasher;
   std::uint64_t offset = 0;
   for (;;) {
     std::size_t got = 0;
-    if (auto read_ec = file.read_at(offset, std::span(buffer.get(), chunk), got)) return Error(read_ec.message());
+    if (auto read_ec = file.read_at(offset, buffer, got)) return Error(read_ec.message());
     if (got == 0) break;
-    hasher.update({reinterpret_cast<const std::uint8_t*>(buffer.get()), got});
+    hasher.update({reinterpret_cast<const std::uint8_t*>(buffer.data()), got});
     offset += got;
-    if (got < chunk) break;
+    if (got < buffer.size()) break;
   }
   return hasher.finalize();
 }
 
-}  // namespace
-
-Result<Digest> hash_file(const std::filesystem::path& path) {
+// The open file and its size, or the error hash_file() gives.
+Result<std::pair<platform::File, std::uint64_t>> open_for_hashing(const std::filesystem::path& path) {
   std::error_code ec;
   auto file = platform::File::open(path, platform::OpenMode::read, ec);
   if (ec) return Error(ec.message());
   std::uint64_t size = 0;
   if (auto size_ec = file.size(size)) return Error(size_ec.message());
+  return std::pair{std::move(file), size};
+}
+
+}  // namespace
+
+Result<Digest> hash_file(const std::filesystem::path& path, std::span<std::byte> read_buffer) {
+  ZU_TRY_ASSIGN(auto opened, open_for_hashing(path));
+  auto& [file, size] = opened;
   if (size >= map_threshold) {
     if (auto mapped = hash_mapped(file, size)) return std::move(*mapped);
   }
-  return hash_read(file);
+  return hash_read(file, read_buffer);
+}
+
+Result<Digest> hash_file(const std::filesystem::path& path) {
+  ZU_TRY_ASSIGN(auto opened, open_for_hashing(path));
+  auto& [file, size] = opened;
+  if (size >= map_threshold) {
+    if (auto mapped = hash_mapped(file, size)) return std::move(*mapped);
+  }
+  // Left uninitialised: zeroing it would cost more than hashing the small
+  // files that make up most of a client. One byte more than the file, so
+  // that the first read finds its end.
+  const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, hash_read_buffer_size));
+  const auto buffer = std::make_unique_for_overwrite<std::byte[]>(chunk);
+  return hash_read(file, std::span(buffer.get(), chunk));
 }
 
 }  // namespace zu

@@ -4,11 +4,11 @@
 #include <map>
 #include <optional>
 
+#include "content_checks.h"
 #include "delivery_rules.h"
 #include "zu/grf.h"
 #include "zu/hash.h"
 #include "zu/http.h"
-#include "zu/parallel.h"
 #include "zu/paths.h"
 
 namespace zu {
@@ -69,35 +69,6 @@ bool has_manifest_size(const LoosePath& loose, const ManifestFile& file) {
   return !ec && size == file.size;
 }
 
-// Whether the current content of the file has the manifest hash. `archive`
-// is the GRF item's archive (null when it cannot be opened). Safe to call
-// from several threads at once: archives are read with positioned reads.
-bool content_matches(const ManifestFile& file, const LoosePath& loose, const GrfArchive* archive) {
-  const auto want = parse_hash_hex(file.hash);
-  if (!want.ok()) return false;
-  if (file.target == FileTarget::grf) {
-    // An archive cannot hold an empty entry (its record is skipped when read),
-    // so an empty item is present when no entry of that name holds content.
-    const bool empty_item = *want == blake3(ByteView{});
-    if (archive == nullptr) return empty_item;
-    const std::string name = grf_entry_name(file.path);
-    if (empty_item && find_entry(*archive, name) == nullptr) return true;
-    const auto digest = hash_entry(*archive, name);  // streamed, like loose files
-    return digest.ok() && *digest == *want;
-  }
-  if (!loose) return false;
-  const auto digest = hash_file(*loose);  // streamed: a large file is never held whole
-  return digest.ok() && *digest == *want;
-}
-
-// A file whose content must be hashed before the plan can say whether it is
-// pending, with what the hashing needs.
-struct ContentCheck {
-  std::size_t file = 0;  // index into the manifest files
-  LoosePath loose;
-  const GrfArchive* archive = nullptr;
-};
-
 }  // namespace
 
 std::string state_key(std::string_view path) {
@@ -151,10 +122,8 @@ std::vector<PendingFile> plan_updates(const CheckInputs& inputs, std::span<const
       checks.push_back({i, loose, archive});
     }
   }
-  for_each_index(checks.size(), [&](std::size_t c) {
-    const auto& check = checks[c];
-    is_pending[check.file] = content_matches(files[check.file], check.loose, check.archive) ? 0 : 1;
-  });
+  const auto match = contents_match(files, checks);
+  for (std::size_t c = 0; c < checks.size(); ++c) is_pending[checks[c].file] = match[c] != 0 ? 0 : 1;
   std::vector<PendingFile> pending;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (is_pending[i] != 0) pending.push_back(files[i]);

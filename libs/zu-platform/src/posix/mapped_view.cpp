@@ -71,8 +71,11 @@ MappedView MappedView::map(const File& file, std::uint64_t offset, std::size_t l
   }
   const std::uint64_t start = offset - offset % page_size();
   const auto lead = static_cast<std::size_t>(offset - start);
-  void* base = mmap(nullptr, lead + length, PROT_READ, MAP_SHARED, static_cast<int>(file.native_handle()),
-                    static_cast<off_t>(start));
+  // Populated at once: the pages of a file in the page cache are entered in
+  // one call instead of one fault per few pages, which costs far more on a
+  // virtual machine. Pages past a shrunk end are left out and still fault.
+  void* base = mmap(nullptr, lead + length, PROT_READ, MAP_SHARED | MAP_POPULATE,
+                    static_cast<int>(file.native_handle()), static_cast<off_t>(start));
   if (base == MAP_FAILED) {
     ec = {errno, std::generic_category()};
     return {};

@@ -56,9 +56,10 @@ DWORD rename_with_posix_semantics(const std::filesystem::path& from, const std::
 
 bool busy(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
 
-// A positioned read or write on a synchronous handle leaves the file pointer
-// after the bytes it moved, unlike pread/pwrite; the pointer is what
-// write_all continues from. This puts it back where it was when it ends.
+// A positioned write on a synchronous handle leaves the file pointer after
+// the bytes it moved, unlike pwrite; the pointer is what write_all continues
+// from. This puts it back where it was when it ends. Positioned reads do not
+// keep it (see read_at).
 class FilePointerKeeper {
  public:
   explicit FilePointerKeeper(HANDLE file) : file_(file) {
@@ -99,9 +100,16 @@ File File::open(const std::filesystem::path& path, OpenMode mode, std::error_cod
 
 bool File::is_open() const { return handle_ != invalid; }
 
+// ReadFile with an OVERLAPPED offset on a handle not opened for overlapped
+// I/O reads at that offset and leaves the file pointer after the bytes read.
+// Nothing relies on the pointer of a handle that is read this way: files
+// written with write_all are never read through the same handle, and
+// several threads read one archive handle at once, for whom a saved and
+// restored pointer would be meaningless anyway. Not keeping it saves two
+// system calls per read, which a check of tens of thousands of small files
+// notices.
 std::error_code File::read_at(std::uint64_t offset, std::span<std::byte> out, std::size_t& got) const {
   got = 0;
-  const FilePointerKeeper keeper(h(handle_));
   while (got < out.size()) {
     OVERLAPPED ov{};
     const std::uint64_t pos = offset + got;

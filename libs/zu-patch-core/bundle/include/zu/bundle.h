@@ -130,6 +130,10 @@ struct BundleWriteOptions {
   int zstd_level = 19;
   // Decompressed bytes per zstd frame; the last frame may be shorter.
   std::size_t frame_size = std::size_t{4} << 20;
+  // Frames compressed at once, each on a thread of its own. Every frame is
+  // compressed alone with the same parameters, so the bytes are the same
+  // for any number.
+  std::size_t threads = 1;
 };
 
 // Writes a bundle that read_bundle accepts. The output depends only on the

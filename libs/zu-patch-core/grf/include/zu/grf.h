@@ -80,6 +80,43 @@ Result<Bytes> read_entry(const GrfArchive& archive, std::string_view name);
 // held whole. Fails exactly where read_entry() fails, with its messages.
 Result<Digest> hash_entry(const GrfArchive& archive, std::string_view name);
 
+// Memory that hash_entries() reuses from call to call: a decompressor, a
+// buffer for stored bytes and one for inflated content. One per thread.
+class GrfHashScratch {
+ public:
+  GrfHashScratch();
+  ~GrfHashScratch();
+  GrfHashScratch(GrfHashScratch&&) noexcept;
+  GrfHashScratch& operator=(GrfHashScratch&&) noexcept;
+  GrfHashScratch(const GrfHashScratch&) = delete;
+  GrfHashScratch& operator=(const GrfHashScratch&) = delete;
+
+  struct State;  // defined where the entries are hashed
+
+ private:
+  friend std::vector<Result<Digest>> hash_entries(const GrfArchive&, std::span<const GrfEntry* const>, GrfHashScratch&);
+  std::unique_ptr<State> state_;
+};
+
+// hash_entry() of several entries of the archive, in their order, with the
+// same results. The stored bytes from the lowest to the end of the highest
+// entry are read in one call, so the entries should lie close together (see
+// group_entries_by_place()): stored entries are hashed from that read and
+// compressed ones inflated whole, both in buffers `scratch` keeps for the
+// next call. What that cannot do (a damaged stream, a file that shrank
+// since it was opened) is read as hash_entry() reads it. Safe on several
+// threads at once, each with its own scratch.
+std::vector<Result<Digest>> hash_entries(const GrfArchive& archive, std::span<const GrfEntry* const> entries,
+                                         GrfHashScratch& scratch);
+
+// Indexes of `entries` in groups of neighbours in the archive file, in file
+// order: each group's stored bytes lie within `span` bytes of its first
+// entry's start (an entry larger than that is a group of its own). Groups
+// are the unit of work when a check shares entries out among threads: their
+// cost follows their bytes, not their number of entries.
+std::vector<std::vector<std::size_t>> group_entries_by_place(std::span<const GrfEntry* const> entries,
+                                                             std::uint64_t span);
+
 // Opens the archive and returns the content of one entry.
 Result<Bytes> read_entry(const std::filesystem::path& path, std::string_view name);
 

@@ -16,6 +16,16 @@ namespace zu {
 void for_each_index(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t max_threads = 0,
                     const std::function<bool()>& stop = {});
 
+// The same, calling work(i, worker) where `worker` numbers the thread that
+// runs index i, below worker_count(count, max_threads). No two threads share
+// a number, so callers can keep scratch memory per worker (a read buffer, a
+// decompressor) and reuse it for every index that worker takes.
+void for_each_index_on_workers(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work,
+                               std::size_t max_threads = 0, const std::function<bool()>& stop = {});
+
+// How many workers for_each_index_on_workers() numbers at most.
+std::size_t worker_count(std::size_t count, std::size_t max_threads);
+
 // The number of hardware threads, at least 1.
 std::size_t hardware_threads();
 

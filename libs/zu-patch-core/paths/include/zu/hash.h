@@ -64,4 +64,13 @@ class Blake3Hasher {
 // mapped file (never a crash).
 Result<Digest> hash_file(const std::filesystem::path& path);
 
+// The same, reading a file that is not mapped through `read_buffer`, which
+// the caller keeps from file to file (one per thread): a check of tens of
+// thousands of small files then allocates no buffer per file.
+Result<Digest> hash_file(const std::filesystem::path& path, std::span<std::byte> read_buffer);
+
+// The size of the read buffer hash_file() uses: large enough that a file is
+// read in a few calls.
+inline constexpr std::size_t hash_read_buffer_size = std::size_t{1} << 20;
+
 }  // namespace zu
