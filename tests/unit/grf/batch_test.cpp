@@ -75,8 +75,9 @@ TEST(GrfPutEntries, NothingToPutWritesNothing) {
 TEST(GrfPutEntries, ArchiveThatCannotBeOpenedAppliesNothing) {
   TempDir dir;
   write_file(dir / "data.grf", "not an archive but long enough to have a header and a trailer.....");
-  const Put put{"a", bytes_of("a")};
-  const auto views = views_of({put});
+  // The puts outlive the views of them that put_entries reads.
+  const std::vector<Put> puts{{"a", bytes_of("a")}};
+  const auto views = views_of(puts);
   const auto result = put_entries(dir / "data.grf", views, false);
   EXPECT_EQ(result.applied, 0u);
   ASSERT_FALSE(result.status.ok());
