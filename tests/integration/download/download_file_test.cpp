@@ -220,7 +220,17 @@ TEST_F(Download, ProgressStartsAtZeroThenFollowsEveryPiece) {
     return true;
   });
   ASSERT_TRUE(result.ok()) << result.error().render();
-  EXPECT_THAT(done, ElementsAre(0, 1000, 2000, 3000, 4000));
+  // Progress is reported per piece the transport hands over. How many pieces
+  // one hand-over holds is the TLS stack's business (Windows' stack sometimes
+  // gives the first two together), so the test asks for what the player sees:
+  // zero first, the whole size last, only growing, and a step in between.
+  ASSERT_GE(done.size(), 3u) << "no progress while the body arrived";
+  EXPECT_EQ(done.front(), 0u);
+  EXPECT_EQ(done.back(), 4000u);
+  for (std::size_t i = 1; i < done.size(); ++i) {
+    EXPECT_GT(done[i], done[i - 1]);
+    EXPECT_EQ(done[i] % 1000, 0u) << "a piece counted in part";
+  }
   for (const auto& t : totals) EXPECT_EQ(t, 4000u);
   // A destination without an extension downloads into "<name>.zupatcher_download_tmp".
   EXPECT_EQ(test::read_file(dir_ / "slow").size(), 4000u);

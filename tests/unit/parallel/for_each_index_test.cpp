@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "zu/parallel.h"
@@ -20,16 +22,20 @@ TEST(ForEachIndex, CallsEveryIndexOnceWhateverTheThreadCount) {
 }
 
 TEST(ForEachIndex, AnExceptionStopsTheRestAndReachesTheCaller) {
+  // Every other index takes a moment, so that the rest could not all start
+  // while the exception unwinds (which takes milliseconds under wine).
+  constexpr int count = 10000;
   std::atomic<int> started{0};
   EXPECT_THROW(for_each_index(
-                   100000,
+                   count,
                    [&](std::size_t i) {
                      ++started;
                      if (i == 10) throw std::runtime_error("broken");
+                     std::this_thread::sleep_for(std::chrono::microseconds(200));
                    },
                    4),
                std::runtime_error);
-  EXPECT_LT(started.load(), 100000);
+  EXPECT_LT(started.load(), count);
 }
 
 TEST(ForEachIndex, StopSkipsTheIndexesNotYetStarted) {
