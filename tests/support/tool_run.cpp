@@ -11,6 +11,8 @@
 
 #include <memory>
 #include <thread>
+
+#include "zu/platform/command_line.h"
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -87,40 +89,14 @@ Handle inheritable_output(const std::filesystem::path& path) {
                             FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// One argument quoted so that the C runtime's command-line splitting
-// (CommandLineToArgvW's rules) gives it back unchanged.
-void append_argument(std::wstring& out, const std::wstring& arg) {
-  if (!out.empty()) out.push_back(L' ');
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    out += arg;
-    return;
-  }
-  out.push_back(L'"');
-  std::size_t backslashes = 0;
-  for (const wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out.push_back(c);
-  }
-  out.append(backslashes * 2, L'\\');
-  out.push_back(L'"');
-}
+struct Started {
+  Handle process;
+  DWORD id = 0;
+};
 
-}  // namespace
-
-namespace {
-
-// Starts `program` with `args` in `dir`, its output into the two files.
-Handle spawn(const std::filesystem::path& dir, const std::filesystem::path& program,
-             const std::vector<std::string>& args, const std::filesystem::path& out_path,
-             const std::filesystem::path& err_path, std::string& failure) {
-  std::wstring command;
-  append_argument(command, std::filesystem::path(program).make_preferred().wstring());
-  for (const auto& arg : args) append_argument(command, wide(arg));
+// Starts a command line in `dir` with `flags`, its output into the two files.
+Started start(const std::filesystem::path& dir, std::wstring command, const std::filesystem::path& out_path,
+              const std::filesystem::path& err_path, DWORD flags, std::string& failure) {
   const Handle out = inheritable_output(out_path);
   const Handle err = inheritable_output(err_path);
   STARTUPINFOW si{};
@@ -130,12 +106,22 @@ Handle spawn(const std::filesystem::path& dir, const std::filesystem::path& prog
   si.hStdOutput = out.get();
   si.hStdError = err.get();
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &si, &pi)) {
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags, nullptr, dir.c_str(), &si, &pi)) {
     failure = "cannot start: " + std::to_string(GetLastError());
-    return Handle();
+    return {};
   }
   CloseHandle(pi.hThread);
-  return Handle(pi.hProcess);
+  return {Handle(pi.hProcess), pi.dwProcessId};
+}
+
+// Starts `program` with `args` in `dir`, its output into the two files.
+Handle spawn(const std::filesystem::path& dir, const std::filesystem::path& program,
+             const std::vector<std::string>& args, const std::filesystem::path& out_path,
+             const std::filesystem::path& err_path, std::string& failure) {
+  std::wstring command;
+  platform::append_windows_argument(command, std::filesystem::path(program).make_preferred().wstring());
+  for (const auto& arg : args) platform::append_windows_argument(command, wide(arg));
+  return start(dir, std::move(command), out_path, err_path, 0, failure).process;
 }
 
 std::string lf_lines(std::string text) {
@@ -187,33 +173,19 @@ ToolRun run_interrupted(const std::filesystem::path& dir, const std::string& com
   const auto err_path = dir / "stderr.txt";
   ToolRun run;
   {
-    const Handle out = inheritable_output(out_path);
-    const Handle err = inheritable_output(err_path);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out.get();
-    si.hStdError = err.get();
-    PROCESS_INFORMATION pi{};
-    std::wstring command = wide(command_line);
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr, dir.c_str(),
-                        &si, &pi)) {
-      run.err = "cannot start: " + std::to_string(GetLastError());
-      return run;
-    }
-    const Handle process(pi.hProcess);
-    const Handle thread(pi.hThread);
-    if (WaitForSingleObject(process.get(), static_cast<DWORD>(after.count() * 1000)) == WAIT_TIMEOUT) {
-      if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId)) {
+    const Started started = start(dir, wide(command_line), out_path, err_path, CREATE_NEW_PROCESS_GROUP, run.err);
+    if (!started.process) return run;
+    const HANDLE process = started.process.get();
+    if (WaitForSingleObject(process, static_cast<DWORD>(after.count() * 1000)) == WAIT_TIMEOUT) {
+      if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, started.id)) {
         run.interrupt_error = {static_cast<int>(GetLastError()), std::system_category()};
-        TerminateProcess(process.get(), 124);  // nothing else would end it early
+        TerminateProcess(process, 124);  // nothing else would end it early
       }
     }
-    if (WaitForSingleObject(process.get(), 20'000) == WAIT_TIMEOUT) TerminateProcess(process.get(), 124);
-    WaitForSingleObject(process.get(), INFINITE);
+    if (WaitForSingleObject(process, 20'000) == WAIT_TIMEOUT) TerminateProcess(process, 124);
+    WaitForSingleObject(process, INFINITE);
     DWORD code = 0;
-    if (GetExitCodeProcess(process.get(), &code)) run.status = static_cast<int>(code);
+    if (GetExitCodeProcess(process, &code)) run.status = static_cast<int>(code);
   }
   run.out = read_file(out_path);
   run.err = read_file(err_path);

@@ -7,35 +7,10 @@
 #include <string>
 
 #include "wide.h"
+#include "zu/platform/command_line.h"
 
 namespace zu::platform {
 namespace {
-
-// Quotes one argument so that the receiving program's command-line parser
-// (CommandLineToArgvW rules) reads it back unchanged.
-void append_quoted(std::wstring& out, const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    out += arg;
-    return;
-  }
-  out.push_back(L'"');
-  std::size_t backslashes = 0;
-  for (const wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') {
-      out.append(backslashes * 2 + 1, L'\\');
-    } else {
-      out.append(backslashes, L'\\');
-    }
-    backslashes = 0;
-    out.push_back(c);
-  }
-  out.append(backslashes * 2, L'\\');
-  out.push_back(L'"');
-}
 
 std::error_code create_process(std::wstring& command, const std::filesystem::path& working_dir) {
   STARTUPINFOW startup{};
@@ -67,18 +42,15 @@ int shell_open(const std::filesystem::path& file, std::string_view parameters,
 std::error_code start_process(const std::filesystem::path& program, std::span<const std::string> args,
                               const std::filesystem::path& working_dir) {
   std::wstring command;
-  append_quoted(command, program.wstring());
-  for (const auto& arg : args) {
-    command.push_back(L' ');
-    append_quoted(command, win32::widen(arg));
-  }
+  append_windows_argument(command, program.wstring());
+  for (const auto& arg : args) append_windows_argument(command, win32::widen(arg));
   return create_process(command, working_dir);
 }
 
 std::error_code open_folder(const std::filesystem::path& folder) {
   // The folder stays UTF-16 throughout: a file name need not be valid Unicode.
-  std::wstring command = L"explorer ";
-  append_quoted(command, folder.wstring());
+  std::wstring command = L"explorer";
+  append_windows_argument(command, folder.wstring());
   return create_process(command, {});
 }
 
