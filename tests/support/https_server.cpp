@@ -19,6 +19,9 @@ namespace zu::test {
 namespace {
 
 constexpr const char* content_type = "application/octet-stream";
+// Held bodies of this size and more go out from the script's bytes in pieces of
+// this size instead of a copy per request.
+constexpr std::size_t large_body = std::size_t{1} << 20;
 
 // The repeating block generated bodies are cut from: fixed pseudo-random bytes.
 const std::string& generator_block() {
@@ -37,8 +40,10 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
          });
 }
 
+// Replies are shared with the answers in flight, so a large body is never
+// copied per request (benchmarks serve bundles of a hundred MiB).
 struct Script {
-  std::vector<Reply> replies;
+  std::vector<std::shared_ptr<const Reply>> replies;
   int count = 0;
 };
 
@@ -130,17 +135,27 @@ struct HttpsServer::State {
     return true;
   }
 
-  void answer(Reply reply, httplib::Response& res) {
-    res.status = reply.status;
-    for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-    const bool plain = !reply.chunked && !reply.announced_length && !reply.stall && reply.generated_size == 0 &&
-                       reply.pause.count() == 0;
-    if (plain) {
-      sent += reply.body.size();
-      res.set_content(reply.body, content_type);
+  void answer(std::shared_ptr<const Reply> shared, httplib::Response& res) {
+    res.status = shared->status;
+    for (const auto& [name, value] : shared->headers) res.set_header(name, value);
+    const bool plain = !shared->chunked && !shared->announced_length && !shared->stall && shared->generated_size == 0 &&
+                       shared->pause.count() == 0;
+    if (plain && shared->body.size() < large_body) {
+      sent += shared->body.size();
+      res.set_content(shared->body, content_type);
       return;
     }
-    auto shared = std::make_shared<Reply>(std::move(reply));
+    if (plain) {
+      // Straight from the script's bytes, in large pieces.
+      res.set_content_provider(shared->body.size(), content_type,
+                               [this, shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 const std::size_t n = std::min({length, shared->body.size() - offset, large_body});
+                                 if (!sink.write(shared->body.data() + offset, n)) return false;
+                                 sent += n;
+                                 return true;
+                               });
+      return;
+    }
     if (shared->chunked || (shared->stall && !shared->announced_length)) {
       res.set_chunked_content_provider(content_type, [this, shared](std::size_t offset, httplib::DataSink& sink) {
         if (offset < shared->body_size()) return write_piece(*shared, offset, shared->piece_size, sink);
@@ -197,7 +212,7 @@ struct HttpsServer::State {
   }
 
   void handle(const httplib::Request& req, httplib::Response& res) {
-    Reply reply;
+    std::shared_ptr<const Reply> reply;
     {
       const std::lock_guard lock(mutex);
       SeenRequest request{req.path, {}};
@@ -216,8 +231,12 @@ struct HttpsServer::State {
     // The ranges are answered here or not at all: the library must not cut
     // the body again.
     const_cast<httplib::Request&>(req).ranges.clear();
-    if (reply.ranges) apply_range(req, reply);
-    if (reply.delay.count() > 0 && !sleep(reply.delay)) return;
+    if (reply->ranges) {
+      auto ranged = std::make_shared<Reply>(*reply);
+      apply_range(req, *ranged);
+      reply = std::move(ranged);
+    }
+    if (reply->delay.count() > 0 && !sleep(reply->delay)) return;
     answer(std::move(reply), res);
   }
 };
@@ -253,7 +272,9 @@ void HttpsServer::serve(const std::string& path, std::string body) { script(path
 
 void HttpsServer::script(const std::string& path, std::vector<Reply> replies) {
   const std::lock_guard lock(state_->mutex);
-  state_->scripts[path] = Script{std::move(replies), 0};
+  Script script;
+  for (auto& reply : replies) script.replies.push_back(std::make_shared<const Reply>(std::move(reply)));
+  state_->scripts[path] = std::move(script);
 }
 
 void HttpsServer::redirect(const std::string& path, const std::string& location, int status) {
