@@ -2,7 +2,9 @@
 // one renamed over it). Kept entries move inside the file in an order that
 // never overwrites bytes still to be read; then the new entries, the zero
 // padding, the header, the table and the trailer are written and the file
-// is cut to its new length.
+// is cut to its new length. Every piece written is handed to the disk at
+// once, so that the flush which ends the rewrite does not find the whole
+// file still to write: the disk works while the rest moves.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -42,6 +44,7 @@ Status move_within(platform::File& file, const GrfMove& move, Bytes& buffer) {
       if (auto ec = file.read_exact_at(move.from + at, part)) return file_error(ec);
       if (auto ec = file.write_all_at(move.to + at, part)) return file_error(ec);
     }
+    file.start_writeback(move.to + at, n);
     done += n;
   }
   return ok();
@@ -131,6 +134,7 @@ Status rewrite_in_place(const GrfArchive& archive, const grf_layout::Layout& lay
     if (placed.entry->data) {
       const ByteView held = held_bytes(placed);
       if (auto ec = file.write_all_at(placed.offset, std::as_bytes(held))) return file_error(ec);
+      file.start_writeback(placed.offset, held.size());
       written = held.size();
     }
     if (written < placed.slot) ZU_TRY(ensure_zeros(file, placed.offset + written, placed.slot - written));

@@ -67,13 +67,16 @@ Status write_fresh(const GrfArchive& archive, const grf_layout::Layout& layout, 
   for (const auto& placed : layout.entries) {
     const GrfEntry& entry = *placed.entry;
     if (entry.data) {
-      if (auto ec = out.write_all_at(placed.offset, std::as_bytes(held_bytes(placed)))) return file_error(ec);
+      const ByteView held = held_bytes(placed);
+      if (auto ec = out.write_all_at(placed.offset, std::as_bytes(held))) return file_error(ec);
+      out.start_writeback(placed.offset, held.size());
       continue;
     }
     if (!archive.source) return Error(fmt::format("GRF entry {} has no stored bytes", entry.name));
     if (auto ec = platform::copy_range(archive.source->file, entry.offset, out, placed.offset, entry.compressed_size)) {
       return file_error(ec);
     }
+    out.start_writeback(placed.offset, entry.compressed_size);
   }
   ZU_TRY(write_table_and_trailer(layout, frame, out));
   return ok();

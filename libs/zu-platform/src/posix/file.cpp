@@ -95,6 +95,16 @@ std::error_code File::flush() {
   return {};
 }
 
+void File::start_writeback(std::uint64_t offset, std::uint64_t length) const {
+#if defined(__linux__)
+  (void)::sync_file_range(fd_of(handle_), static_cast<off_t>(offset), static_cast<off_t>(length),
+                          SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+  (void)length;
+#endif
+}
+
 std::error_code File::truncate(std::uint64_t size) {
   if (::ftruncate(fd_of(handle_), static_cast<off_t>(size)) != 0) return last_error();
   return {};

@@ -166,6 +166,10 @@ std::error_code File::flush() {
   return {};
 }
 
+// Windows' cache manager already writes changed pages out in the background,
+// a little every second; there is no call to hurry a range.
+void File::start_writeback(std::uint64_t /*offset*/, std::uint64_t /*length*/) const {}
+
 std::error_code File::truncate(std::uint64_t size) {
   FILE_END_OF_FILE_INFO info{};
   info.EndOfFile.QuadPart = static_cast<LONGLONG>(size);

@@ -39,6 +39,11 @@ class File {
   std::error_code write_all(std::span<const std::byte> data);
   std::error_code write_all_at(std::uint64_t offset, std::span<const std::byte> data);
   std::error_code flush();
+  // Asks the system to start writing that range's changed pages to the disk
+  // now, without waiting, so that a later flush() finds less to do: the disk
+  // works while the program goes on. Only a hint: where the system has no
+  // such call, or it fails, nothing happens and flush() does all the work.
+  void start_writeback(std::uint64_t offset, std::uint64_t length) const;
   std::error_code truncate(std::uint64_t size);
   std::error_code size(std::uint64_t& out) const;
   std::error_code close();
