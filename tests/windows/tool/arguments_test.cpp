@@ -5,14 +5,16 @@
 
 #include <string>
 
+#include "support/tool_run.h"
 #include "support/windows_test.h"
-#include "tool_process.h"
+#include "zu/platform/utf8_path.h"
 
 namespace zu {
 namespace {
 
 namespace fs = std::filesystem;
-using wintest::run_zupatch;
+using platform::path_to_utf8;
+using test::run_zupatch;
 
 TEST(WindowsToolArguments, NamesOutsideTheAnsiCodePage) {
   // Greek and CJK letters: no Western code page has them.
@@ -20,16 +22,15 @@ TEST(WindowsToolArguments, NamesOutsideTheAnsiCodePage) {
   const fs::path file = folder.path() / L"datos ζωή 字.txt";
   wintest::write_bytes(file, "abc");
 
-  const wintest::ToolResult hashed = run_zupatch(folder.path(), L"hash \"" + file.wstring() + L"\"");
-  EXPECT_EQ(hashed.exit_code, 0u) << hashed.err;
+  const test::ToolRun hashed = run_zupatch(folder.path(), {"hash", path_to_utf8(file)});
+  EXPECT_EQ(hashed.status, 0) << hashed.err;
   // BLAKE3 of "abc".
-  EXPECT_NE(hashed.err.find("6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d85"), std::string::npos)
-      << hashed.err;
+  EXPECT_NE(hashed.out.find("6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d85"), std::string::npos)
+      << hashed.out;
 
   // A missing file with such a name is an error message, not a crash.
-  const wintest::ToolResult missing =
-      run_zupatch(folder.path(), L"hash \"" + (folder.path() / L"falta ζ.txt").wstring() + L"\"");
-  EXPECT_EQ(missing.exit_code, 1u) << missing.err;
+  const test::ToolRun missing = run_zupatch(folder.path(), {"hash", path_to_utf8(folder.path() / L"falta ζ.txt")});
+  EXPECT_EQ(missing.status, 1) << missing.err;
   EXPECT_NE(missing.err.find("error: "), std::string::npos) << missing.err;
 }
 
