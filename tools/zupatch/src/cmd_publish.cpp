@@ -21,6 +21,7 @@
 #include "publish_description.h"
 #include "publish_plan.h"
 #include "zu/bundle.h"
+#include "zu/concurrency_limit.h"
 #include "zu/file_io.h"
 #include "zu/hash.h"
 #include "zu/manifest.h"
@@ -164,13 +165,19 @@ void run_publish(const PublishOptions& o) {
   const std::size_t threads = o.jobs == 0 ? zu::hardware_threads() : o.jobs;
   zu::BundleWriteOptions write_options;
   write_options.signing_seed = seed;
-  // Each bundle compresses its frames two at a time and half as many
-  // bundles (rounded up) are made at once, so that about as many frames are
-  // compressed as there are threads (more would only evict each other's tables from the
-  // caches) and the last bundle, made alone, still keeps two cores busy.
+  // Frames are compressed on as many threads as there are `threads`, never
+  // more (more would only evict each other's tables from the caches): every
+  // frame holds one of that many slots while it is compressed. Each bundle
+  // compresses its frames two at a time, so the last bundle, made alone,
+  // still keeps two cores busy; and one bundle more is made than the slots
+  // keep busy, so that reading a bundle's files and signing it (one thread
+  // each, a seventh of a bundle's time) overlap with another's compression.
   // The bytes are the same for any number of threads.
   write_options.threads = threads >= 2 ? 2 : 1;
-  const std::size_t bundle_workers = (threads + write_options.threads - 1) / write_options.threads;
+  zu::ConcurrencyLimit frame_slots(threads);
+  write_options.frame_slots = &frame_slots;
+  const std::size_t bundle_workers =
+      (threads + write_options.threads - 1) / write_options.threads + (threads >= 2 ? 1 : 0);
   std::size_t written = 0;
   std::map<std::string, std::uint64_t> published_sizes;
   // Bundles are independent: each is made on a thread of its own, and they

@@ -15,6 +15,7 @@
 
 #include "bundle_format.h"
 #include "zu/bundle.h"
+#include "zu/concurrency_limit.h"
 #include "zu/parallel.h"
 #include "zu/paths.h"
 #include "zu/platform/utf8.h"
@@ -178,6 +179,8 @@ Status append_frames(Bytes& out, const BlobLayout& layout, const BundleWriteOpti
           compressed[f].emplace(mine->error());
           return;
         }
+        std::optional<ConcurrencyLimit::Slot> slot;
+        if (options.frame_slots != nullptr) slot.emplace(options.frame_slots->acquire());
         compressed[f].emplace(compress_frame(mine->value(), frames[f]));
       },
       threads);

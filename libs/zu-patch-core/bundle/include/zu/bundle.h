@@ -124,6 +124,8 @@ struct BundleSource {
   ByteView content;
 };
 
+class ConcurrencyLimit;
+
 struct BundleWriteOptions {
   // Signs the bundle (and sets its signed flag) with this Ed25519 seed.
   std::optional<SigningSeed> signing_seed;
@@ -134,6 +136,10 @@ struct BundleWriteOptions {
   // compressed alone with the same parameters, so the bytes are the same
   // for any number.
   std::size_t threads = 1;
+  // When set, each frame is compressed while holding one of its slots, so
+  // that several bundles written at once share that many compressing
+  // threads. The bytes do not change.
+  ConcurrencyLimit* frame_slots = nullptr;
 };
 
 // Writes a bundle that read_bundle accepts. The output depends only on the
