@@ -158,8 +158,9 @@ void check_result(const std::filesystem::path& archive, const zu::UpdateInputs& 
 struct Measured {
   std::uint64_t bundles = 0;
   std::uint64_t largest = 0;
-  double seconds = 0;  // best of the runs
-  double cp = 0;       // best one cp of the archive in the same runs
+  double seconds = 0;     // best of the runs
+  double cp = 0;          // best one cp of the archive in the same runs
+  double cp_flushed = 0;  // best cp followed by the copy's flush to the disk
   double peak_mib = 0;
 };
 
@@ -178,6 +179,11 @@ int run(const Options& o) {
   auto delivery = make_delivery(scaled(full_delivered, o.scale), archive_entries,
                                 std::max<std::uint64_t>(1, archive_bytes / archive_entries));
   const std::vector<std::string> cp = {"cp", pristine.string(), copy.string()};
+  // The update flushes the archive it rewrote before its state names the new
+  // content; a cp leaves its copy in the page cache. This one flushes too,
+  // for scale.
+  const std::vector<std::string> cp_flushed = {
+      "sh", "-c", "cp \"$1\" \"$2\" && sync \"$2\"", "sh", pristine.string(), copy.string()};
   run_checked(cp);  // warm-up: the archive is read once
 
   std::vector<Measured> measured;
@@ -201,6 +207,7 @@ int run(const Options& o) {
     };
     std::vector<double> ours;
     std::vector<double> theirs;
+    std::vector<double> theirs_flushed;
     long peak_kib = 0;
     // Run 0 checks the result and warms the server; the others are timed.
     for (int r = 0; r <= o.runs; ++r) {
@@ -214,9 +221,13 @@ int run(const Options& o) {
       std::filesystem::remove(copy);
       grf_bench::settle();
       theirs.push_back(run_checked(cp).seconds);
+      std::filesystem::remove(copy);
+      grf_bench::settle();
+      theirs_flushed.push_back(run_checked(cp_flushed).seconds);
     }
     m.seconds = *std::min_element(ours.begin(), ours.end());
     m.cp = *std::min_element(theirs.begin(), theirs.end());
+    m.cp_flushed = *std::min_element(theirs_flushed.begin(), theirs_flushed.end());
     m.peak_mib = static_cast<double>(peak_kib) / 1024;
     measured.push_back(m);
   }
@@ -238,10 +249,10 @@ int run(const Options& o) {
     const double limit_mib = memory_base_mib + mib(m.largest);
     const bool memory_ok = m.peak_mib <= limit_mib;
     std::printf("  %2" PRIu64
-                " bundle(s) (largest %.1f MiB): run_update %.3f s, one cp %.3f s, %.2f x; peak memory "
-                "%.1f MiB (limit %.1f): %s\n",
-                m.bundles, mib(m.largest), m.seconds, m.cp, m.seconds / m.cp, m.peak_mib, limit_mib,
-                memory_ok ? "PASS" : "MISS");
+                " bundle(s) (largest %.1f MiB): run_update %.3f s, one cp %.3f s, %.2f x (cp and flush %.3f s, "
+                "%.2f x); peak memory %.1f MiB (limit %.1f): %s\n",
+                m.bundles, mib(m.largest), m.seconds, m.cp, m.seconds / m.cp, m.cp_flushed, m.seconds / m.cp_flushed,
+                m.peak_mib, limit_mib, memory_ok ? "PASS" : "MISS");
     ok = ok && memory_ok;
     fastest = std::min(fastest, m.seconds);
     slowest = std::max(slowest, m.seconds);
