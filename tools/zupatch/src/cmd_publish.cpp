@@ -171,7 +171,8 @@ void run_publish(const PublishOptions& o) {
   // compresses its frames two at a time, so the last bundle, made alone,
   // still keeps two cores busy; and one bundle more is made than the slots
   // keep busy, so that reading a bundle's files and signing it (one thread
-  // each, a seventh of a bundle's time) overlap with another's compression.
+  // each, which left the second core idle two fifths of the time)
+  // overlap with another bundle's compression.
   // The bytes are the same for any number of threads.
   write_options.threads = threads >= 2 ? 2 : 1;
   zu::ConcurrencyLimit frame_slots(threads);
