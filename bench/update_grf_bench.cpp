@@ -234,7 +234,8 @@ int run(const Options& o) {
   // The archive format asks for every new entry to be tried at zlib level 6;
   // on incompressible content that is the slowest part of an update.
   const double deflate = zu::bench::seconds_of([&] {
-    for (const auto& content : delivery.contents) (void)must(zu::make_entry("new.bmp", content), "make_entry");
+    zu::GrfEntryMaker maker;
+    for (const auto& content : delivery.contents) (void)must(maker.make("new.bmp", content), "make_entry");
   });
 
   std::printf("update, GRF entries: %zu entries (%.1f MiB) into a %.1f MiB archive of %" PRIu64

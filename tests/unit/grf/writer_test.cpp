@@ -148,6 +148,36 @@ TEST(GrfMakeEntry, StoredOrCompressed) {
   EXPECT_EQ(empty.compressed_size + empty.aligned_size + empty.real_size, 0u);
 }
 
+// A maker kept from entry to entry makes each one exactly as a fresh one
+// does: nothing of a larger earlier entry's output room shows in a smaller
+// later entry, whichever overload takes the content.
+TEST(GrfMakeEntry, AReusedMakerMakesTheSameEntries) {
+  Bytes mixed = random_bytes(40000, 6);
+  std::fill(mixed.begin() + 10000, mixed.end(), std::uint8_t{'m'});
+  const std::vector<std::pair<std::string, Bytes>> contents = {
+      {"big random", random_bytes(300000, 5)},
+      {"zeros", Bytes(5000, 0)},
+      {"mixed", mixed},
+      {"small random", random_bytes(100, 7)},
+      {"empty", {}},
+      {"seven", Bytes(7, 'a')},
+      {"big zeros", Bytes(400000, 0)},
+  };
+  GrfEntryMaker maker;
+  for (const auto& [name, content] : contents) {
+    const auto fresh = make_entry(name, content).value();
+    for (const bool owned : {false, true}) {
+      const auto reused = owned ? maker.make(name, Bytes(content)).value() : maker.make(name, content).value();
+      EXPECT_EQ(reused.name, fresh.name) << name;
+      EXPECT_EQ(reused.flags, fresh.flags) << name;
+      EXPECT_EQ(reused.compressed_size, fresh.compressed_size) << name;
+      EXPECT_EQ(reused.aligned_size, fresh.aligned_size) << name;
+      EXPECT_EQ(reused.real_size, content.size()) << name;
+      EXPECT_EQ(*reused.data, *fresh.data) << name << (owned ? ", content handed over" : ", content copied");
+    }
+  }
+}
+
 TEST(GrfWrite, RoundTripKeepsEveryEntryWithNewOffsets) {
   TempDir dir;
   CraftedArchive crafted;

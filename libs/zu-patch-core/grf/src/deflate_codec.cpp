@@ -7,6 +7,7 @@
 #include <libdeflate.h>
 
 #include <memory>
+#include <new>
 
 #include "zlib_codec.h"
 
@@ -41,19 +42,41 @@ Result<Bytes> deflate(ByteView content) {
   return out;
 }
 
-Result<std::optional<Bytes>> deflate_if_shorter(ByteView content) {
+struct Deflater::State {
+  Compressor compressor;
+  // Output room, never shrunk and never cleared: the compressor writes
+  // every byte it reports.
+  std::unique_ptr<std::uint8_t[]> room;
+  std::size_t room_size = 0;
+};
+
+Deflater::Deflater() : state_(std::make_unique<State>()) {}
+Deflater::~Deflater() = default;
+Deflater::Deflater(Deflater&&) noexcept = default;
+Deflater& Deflater::operator=(Deflater&&) noexcept = default;
+
+Result<std::optional<Bytes>> Deflater::deflate_if_shorter(ByteView content) {
   // A zlib stream has at least six bytes of framing: nothing this short shrinks.
   if (content.size() <= 6) return std::optional<Bytes>{};
-  ZU_TRY_ASSIGN(const Compressor compressor, make_compressor());
-  // With room for one byte less than the content the compressor gives up
-  // (returns 0) as soon as the stream cannot be shorter.
-  Bytes out(content.size() - 1);
+  if (!state_->compressor) {
+    ZU_TRY_ASSIGN(state_->compressor, make_compressor());
+  }
+  // With room for one byte less than the content the compressor reports 0
+  // when the stream cannot be shorter.
+  const std::size_t room = content.size() - 1;
+  if (state_->room_size < room) {
+    state_->room.reset();  // the old room goes before the larger one is taken
+    state_->room.reset(new (std::nothrow) std::uint8_t[room]);
+    state_->room_size = state_->room ? room : 0;
+    if (!state_->room) return Error("out of memory").context("zlib compressor");
+  }
   const std::size_t written =
-      libdeflate_zlib_compress(compressor.get(), content.data(), content.size(), out.data(), out.size());
+      libdeflate_zlib_compress(state_->compressor.get(), content.data(), content.size(), state_->room.get(), room);
   if (written == 0) return std::optional<Bytes>{};
-  out.resize(written);
-  return std::optional<Bytes>{std::move(out)};
+  return std::optional<Bytes>{Bytes(state_->room.get(), state_->room.get() + written)};
 }
+
+Result<std::optional<Bytes>> deflate_if_shorter(ByteView content) { return Deflater().deflate_if_shorter(content); }
 
 struct WholeInflater::State {
   Decompressor decompressor{libdeflate_alloc_decompressor()};

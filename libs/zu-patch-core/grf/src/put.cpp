@@ -48,14 +48,17 @@ constexpr unsigned max_compress_threads = 8;
 
 // make_entry() for every new entry, in order. Compressing at level 6 is the
 // slow part of a put and the entries are independent, so they are shared
-// out among a few threads; each result is the same as from one thread. An
-// exception (out of memory) stops the work and reaches the caller as it
+// out among a few threads, each with its own maker; each result is the same
+// as from one thread. An exception (out of memory) stops the work and reaches the caller as it
 // would without threads.
 std::vector<Result<GrfEntry>> make_entries(std::span<const GrfNewEntry> entries) {
   std::vector<std::optional<Result<GrfEntry>>> made(entries.size());
-  for_each_index(
-      entries.size(), [&](std::size_t i) { made[i] = make_entry(entries[i].name, entries[i].content); },
-      std::min<std::size_t>(hardware_threads(), max_compress_threads));
+  const std::size_t threads = std::min<std::size_t>(hardware_threads(), max_compress_threads);
+  std::vector<GrfEntryMaker> makers(worker_count(entries.size(), threads));
+  for_each_index_on_workers(
+      entries.size(),
+      [&](std::size_t i, std::size_t worker) { made[i] = makers[worker].make(entries[i].name, entries[i].content); },
+      threads);
   std::vector<Result<GrfEntry>> out;
   out.reserve(made.size());
   for (auto& m : made) out.push_back(std::move(*m));
@@ -73,7 +76,20 @@ Status write_and_replace(GrfArchive archive, const std::filesystem::path& path, 
 
 }  // namespace
 
-Result<GrfEntry> make_entry(std::string_view name, ByteView content) {
+struct GrfEntryMaker::State {
+  grf_zlib::Deflater deflater;
+};
+
+GrfEntryMaker::GrfEntryMaker() : state_(std::make_unique<State>()) {}
+GrfEntryMaker::~GrfEntryMaker() = default;
+GrfEntryMaker::GrfEntryMaker(GrfEntryMaker&&) noexcept = default;
+GrfEntryMaker& GrfEntryMaker::operator=(GrfEntryMaker&&) noexcept = default;
+
+Result<GrfEntry> GrfEntryMaker::make(std::string_view name, ByteView content) {
+  return make(name, Bytes(content.begin(), content.end()));
+}
+
+Result<GrfEntry> GrfEntryMaker::make(std::string_view name, Bytes&& content) {
   GrfEntry entry;
   entry.name = normalize_entry_name(name);
   if (content.size() > std::numeric_limits<std::uint32_t>::max()) {
@@ -85,17 +101,19 @@ Result<GrfEntry> make_entry(std::string_view name, ByteView content) {
     entry.data = Bytes{};
     return entry;
   }
-  ZU_TRY_ASSIGN(auto stream, grf_zlib::deflate_if_shorter(content));
+  ZU_TRY_ASSIGN(auto stream, state_->deflater.deflate_if_shorter(content));
   if (stream) {
     entry.data = std::move(*stream);
     entry.flags |= grf_flag_compressed;
   } else {
-    entry.data = Bytes(content.begin(), content.end());
+    entry.data = std::move(content);
   }
   entry.compressed_size = static_cast<std::uint32_t>(entry.data->size());
   entry.aligned_size = static_cast<std::uint32_t>(grf_layout::round_up(entry.compressed_size));
   return entry;
 }
+
+Result<GrfEntry> make_entry(std::string_view name, ByteView content) { return GrfEntryMaker().make(name, content); }
 
 std::filesystem::path atomic_temp_path(const std::filesystem::path& archive) {
   auto tmp = archive;

@@ -21,9 +21,28 @@ inline constexpr int level = 6;
 Result<Bytes> deflate(ByteView content);
 
 // Deflates at level 6 unless the stream would be at least as long as the
-// content: then nullopt (the caller keeps the content itself), given up as
-// soon as that is certain.
+// content: then nullopt (the caller keeps the content itself).
 Result<std::optional<Bytes>> deflate_if_shorter(ByteView content);
+
+// deflate_if_shorter() with the compressor and its output room kept for
+// many entries, for a thread that compresses entry after entry: setting up
+// a level-6 compressor and fresh output pages for each small entry costs a
+// good part of what compressing it does. Not to be shared between threads.
+class Deflater {
+ public:
+  Deflater();
+  ~Deflater();
+  Deflater(Deflater&&) noexcept;
+  Deflater& operator=(Deflater&&) noexcept;
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  Result<std::optional<Bytes>> deflate_if_shorter(ByteView content);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Pulls compressed input from `next_input` (an empty view means no more
 // input) and hands every decompressed piece to `sink`, until the stream ends.

@@ -17,11 +17,13 @@ namespace {
 // Compressing more entries at once than this gains nothing more.
 constexpr std::size_t max_maker_threads = 8;
 
-// make_entry() as a result: an exception (out of memory) becomes the entry's
-// error, which stops its archive's rewrite at that entry as a failed put would.
-Result<GrfEntry> make_entry_safely(std::string_view name, ByteView content) {
+// GrfEntryMaker::make() with a maker of the pool, as a result: an exception
+// (out of memory) becomes the entry's error, which stops its archive's
+// rewrite at that entry as a failed put would.
+Result<GrfEntry> make_entry_safely(ObjectPool<GrfEntryMaker>& makers, std::string_view name, Bytes&& content) {
   try {
-    return make_entry(name, content);
+    auto maker = makers.take();
+    return maker->make(name, std::move(content));
   } catch (const std::bad_alloc&) {
     return Error("out of memory");
   } catch (const std::exception& e) {
@@ -57,8 +59,8 @@ Status GrfStage::add(const std::filesystem::path& archive, std::string entry_nam
   ZU_TRY(stage(*item, content));
   Item* added = target->items.emplace_back(std::move(item)).get();
   if (added->held) {
-    makers_.push([added] {
-      added->made = make_entry_safely(added->name, *added->held);
+    makers_.push([this, added] {
+      added->made = make_entry_safely(entry_makers_, added->name, std::move(*added->held));
       added->held.reset();
     });
   }
@@ -121,7 +123,7 @@ Result<std::vector<Result<GrfEntry>>> GrfStage::make_round(Target& target, std::
   for_each_index(
       staged.size(),
       [&](std::size_t k) {
-        made[staged[k] - begin] = make_entry_safely(target.items[staged[k]]->name, loaded[k]);
+        made[staged[k] - begin] = make_entry_safely(entry_makers_, target.items[staged[k]]->name, std::move(loaded[k]));
         Bytes().swap(loaded[k]);  // its entry holds what the archive needs
       },
       std::min(hardware_threads(), max_maker_threads));

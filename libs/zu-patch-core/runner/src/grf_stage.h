@@ -11,7 +11,8 @@
 // Held entries are compressed in the background as soon as they are added
 // (compression is the slow part of a rewrite and cannot start before its
 // entries are in), so later bundles download and decode meanwhile; the
-// compressed entry replaces the held content, which never takes more room.
+// made entry takes over the held content (kept as it is) or replaces it
+// with its shorter stream, so it never takes more room.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,7 @@
 #include "zu/error.h"
 #include "zu/grf.h"
 #include "zu/hash.h"
+#include "zu/object_pool.h"
 #include "zu/platform/file.h"
 #include "zu/runner.h"
 #include "zu/work_queue.h"
@@ -84,7 +86,8 @@ class GrfStage {
   std::size_t held_bytes_ = 0;
   platform::File spill_;
   std::uint64_t spill_end_ = 0;
-  WorkQueue makers_;  // last: its threads end before the items they work on
+  ObjectPool<GrfEntryMaker> entry_makers_;  // each keeps its compressor for the next entry
+  WorkQueue makers_;                        // last: its threads end before the items they work on
 };
 
 }  // namespace zu

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "zu/manifest.h"
 #include "zu/paths.h"
 #include "zu/platform/file.h"
+#include "zu/platform/page_buffer.h"
 #include "zu/platform/utf8_path.h"
 #include "zu/signature.h"
 #include "zu/state.h"
@@ -28,19 +30,27 @@
 namespace zu {
 namespace {
 
-// Reads straight into the byte buffer: a bundle is held once, not as text
-// and then as a copy.
-Result<Bytes> read_whole_file(const std::filesystem::path& path) {
+// A downloaded file read whole into pages taken from the system for it:
+// nothing clears them before the read fills them, and a bundle is held
+// once, not as text and then as a copy.
+struct WholeFile {
+  platform::PageBuffer pages;
+  std::size_t size = 0;
+  [[nodiscard]] ByteView bytes() const { return {pages.data(), size}; }
+};
+
+Result<WholeFile> read_whole_file(const std::filesystem::path& path) {
   std::error_code ec;
   auto file = platform::File::open(path, platform::OpenMode::read, ec);
   if (ec) return Error(ec.message());
   std::uint64_t size = 0;
   if (auto size_ec = file.size(size)) return Error(size_ec.message());
-  Bytes bytes(static_cast<std::size_t>(size));
-  std::size_t got = 0;
-  if (auto read_ec = file.read_at(0, std::as_writable_bytes(std::span(bytes)), got)) return Error(read_ec.message());
-  bytes.resize(got);
-  return bytes;
+  if (size > SIZE_MAX) return Error(std::make_error_code(std::errc::not_enough_memory).message());
+  WholeFile whole;
+  if (auto reserve_ec = whole.pages.reserve(static_cast<std::size_t>(size))) return Error(reserve_ec.message());
+  const std::span<std::uint8_t> room(whole.pages.data(), static_cast<std::size_t>(size));
+  if (auto read_ec = file.read_at(0, std::as_writable_bytes(room), whole.size)) return Error(read_ec.message());
+  return whole;
 }
 
 // Where a download is kept in the work folder: its name from the manifest,
@@ -228,7 +238,7 @@ Status Runner::deliver_bundle(const std::string& name, const std::filesystem::pa
   };
   options.cap_unsigned_blob = true;
   options.keep_going = keep_going;
-  auto read = read_bundle(*bytes, options);
+  auto read = read_bundle(bytes->bytes(), options);
   if (!read.ok()) return read.error().cancelled() ? download_cancelled() : std::move(read).error();
   const Bundle bundle = std::move(read).value();
 
@@ -259,7 +269,8 @@ Status Runner::apply_entry(const BundleEntry& entry) {
 }
 
 Status Runner::deliver_raw(const PendingFile& file, const std::filesystem::path& local) {
-  ZU_TRY_ASSIGN(Bytes content, read_whole_file(local));
+  ZU_TRY_ASSIGN(const WholeFile whole, read_whole_file(local));
+  const ByteView content = whole.bytes();
   // Downloaded content is never written unchecked, whatever verify_hashes says.
   ZU_TRY(verify_hash(content, file.hash));
   const auto target = file.target == FileTarget::grf ? ItemTarget::grf_entry : ItemTarget::loose_file;

@@ -126,6 +126,28 @@ Result<Bytes> read_entry(const std::filesystem::path& path, std::string_view nam
 // content that a 32-bit size cannot describe.
 Result<GrfEntry> make_entry(std::string_view name, ByteView content);
 
+// make_entry() for a thread that makes entry after entry: the compressor and
+// its output room are kept from one entry to the next. Not to be shared
+// between threads.
+class GrfEntryMaker {
+ public:
+  GrfEntryMaker();
+  ~GrfEntryMaker();
+  GrfEntryMaker(GrfEntryMaker&&) noexcept;
+  GrfEntryMaker& operator=(GrfEntryMaker&&) noexcept;
+  GrfEntryMaker(const GrfEntryMaker&) = delete;
+  GrfEntryMaker& operator=(const GrfEntryMaker&) = delete;
+
+  Result<GrfEntry> make(std::string_view name, ByteView content);
+  // The same entry; content kept as it is takes these bytes, not a copy.
+  Result<GrfEntry> make(std::string_view name, Bytes&& content);
+
+  struct State;  // defined where entries are made
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
 // Writes the archive at `path` (creating missing parent folders): header,
 // entries in name order each padded to a multiple of 1024 bytes, the level-6
 // table after seven placeholder records, and the trailer. When `path` is the
