@@ -44,6 +44,7 @@ TEST(ObjectPool, ManyThreadsMakeNoMoreObjectsThanThreads) {
   std::atomic<int> overlaps{0};
   {
     std::vector<std::jthread> workers;
+    workers.reserve(threads);
     for (int t = 0; t < threads; ++t) {
       workers.emplace_back([&] {
         for (int i = 0; i < 500; ++i) {
