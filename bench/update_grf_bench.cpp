@@ -61,18 +61,20 @@ struct BenchSink : zu::ProgressSink {
 };
 
 // Child mode: one update, timed from inside so that process start is not
-// counted; prints the seconds and the peak resident memory in KiB.
+// counted; prints the seconds, the peak resident memory in KiB and the
+// processor seconds the update used (all threads, user and system).
 int run_child(const char* game, const char* manifest_url, const char* ca_file) {
   const auto inputs = inputs_for(game, manifest_url, ca_file);
   BenchSink sink;
   const auto start = sink.start;
+  const double cpu_before = grf_bench::own_cpu_seconds();
   const auto status = zu::run_update(inputs, sink);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!status.ok()) {
     std::fprintf(stderr, "run_update: %s\n", status.error().render().c_str());
     return 1;
   }
-  std::printf("%.6f %ld\n", seconds, grf_bench::own_peak_kib());
+  std::printf("%.6f %ld %.6f\n", seconds, grf_bench::own_peak_kib(), grf_bench::own_cpu_seconds() - cpu_before);
   return 0;
 }
 
@@ -159,6 +161,7 @@ struct Measured {
   std::uint64_t bundles = 0;
   std::uint64_t largest = 0;
   double seconds = 0;     // best of the runs
+  double cpu = 0;         // processor seconds of that run
   double cp = 0;          // best one cp of the archive in the same runs
   double cp_flushed = 0;  // best cp followed by the copy's flush to the disk
   double peak_mib = 0;
@@ -213,11 +216,17 @@ int run(const Options& o) {
     for (int r = 0; r <= o.runs; ++r) {
       fresh_client();
       const auto child = run_checked(update, true);
-      const auto space = child.out.find(' ');
+      double seconds = 0;
+      long kib = 0;
+      double cpu = 0;
+      if (std::sscanf(child.out.c_str(), "%lf %ld %lf", &seconds, &kib, &cpu) != 3) {
+        throw Failure("the update printed no figures: " + child.out);
+      }
       if (r == 0) check_result(archive, inputs, delivery, archive_entries);
-      peak_kib = std::max(peak_kib, std::stol(child.out.substr(space + 1)));
+      peak_kib = std::max(peak_kib, kib);
       if (r == 0) continue;
-      ours.push_back(std::stod(child.out.substr(0, space)));
+      if (ours.empty() || seconds < *std::min_element(ours.begin(), ours.end())) m.cpu = cpu;
+      ours.push_back(seconds);
       std::filesystem::remove(copy);
       grf_bench::settle();
       theirs.push_back(run_checked(cp).seconds);
@@ -250,10 +259,10 @@ int run(const Options& o) {
     const double limit_mib = memory_base_mib + mib(m.largest);
     const bool memory_ok = m.peak_mib <= limit_mib;
     std::printf("  %2" PRIu64
-                " bundle(s) (largest %.1f MiB): run_update %.3f s, one cp %.3f s, %.2f x (cp and flush %.3f s, "
-                "%.2f x); peak memory %.1f MiB (limit %.1f): %s\n",
-                m.bundles, mib(m.largest), m.seconds, m.cp, m.seconds / m.cp, m.cp_flushed, m.seconds / m.cp_flushed,
-                m.peak_mib, limit_mib, memory_ok ? "PASS" : "MISS");
+                " bundle(s) (largest %.1f MiB): run_update %.3f s (processor %.3f s), one cp %.3f s, %.2f x (cp and "
+                "flush %.3f s, %.2f x); peak memory %.1f MiB (limit %.1f): %s\n",
+                m.bundles, mib(m.largest), m.seconds, m.cpu, m.cp, m.seconds / m.cp, m.cp_flushed,
+                m.seconds / m.cp_flushed, m.peak_mib, limit_mib, memory_ok ? "PASS" : "MISS");
     ok = ok && memory_ok;
     fastest = std::min(fastest, m.seconds);
     slowest = std::max(slowest, m.seconds);
