@@ -251,7 +251,6 @@ std::string run_captured(const std::vector<std::string>& args, int& rc) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zu::bench::print_machine();
   std::size_t size_mib = 32;
   int level = 3;
   std::size_t frame_mib = 4;
@@ -278,8 +277,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The children print only their figures: the parent reads them from their output.
   if (!measure_file.empty()) return measure_child(measure_file, runs);
   if (!generate_dir.empty()) return generate_child(generate_dir, size_mib, level, frame_mib);
+  zu::bench::print_machine();
 
   if (run({"zstd", "--version"}) != 0) {
     std::fprintf(stderr, "bundle_read: the zstd command is needed as the peer\n");

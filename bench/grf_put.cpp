@@ -40,8 +40,9 @@ struct Case {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zu::bench::print_machine();
+  // The child prints only its figures: the parent reads them from its output.
   if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return run_child(argv[2], argv[3], argv[4][0] == '1');
+  zu::bench::print_machine();
   const auto o = grf_bench::parse_options(argc, argv);
   std::filesystem::create_directories(o.dir);
   const auto archive = o.dir / "put.grf";
