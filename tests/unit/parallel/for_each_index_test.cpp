@@ -22,8 +22,10 @@ TEST(ForEachIndex, CallsEveryIndexOnceWhateverTheThreadCount) {
 }
 
 TEST(ForEachIndex, AnExceptionStopsTheRestAndReachesTheCaller) {
-  // Every other index takes a moment, so that the rest could not all start
-  // while the exception unwinds (which takes milliseconds under wine).
+  // Every other index takes a millisecond, so that the rest could not all
+  // start while the exception unwinds (which takes milliseconds under wine).
+  // A shorter sleep proves nothing on Windows: there it rounds down to a
+  // bare yield, and all the indexes ran before the exception was seen.
   constexpr int count = 10000;
   std::atomic<int> started{0};
   EXPECT_THROW(for_each_index(
@@ -31,7 +33,7 @@ TEST(ForEachIndex, AnExceptionStopsTheRestAndReachesTheCaller) {
                    [&](std::size_t i) {
                      ++started;
                      if (i == 10) throw std::runtime_error("broken");
-                     std::this_thread::sleep_for(std::chrono::microseconds(200));
+                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                    },
                    4),
                std::runtime_error);
