@@ -49,8 +49,8 @@ constexpr unsigned max_compress_threads = 8;
 // make_entry() for every new entry, in order. Compressing at level 6 is the
 // slow part of a put and the entries are independent, so they are shared
 // out among a few threads, each with its own maker; each result is the same
-// as from one thread. An exception (out of memory) stops the work and reaches the caller as it
-// would without threads.
+// as from one thread. An exception (out of memory) stops the work and
+// reaches the caller as it would without threads.
 std::vector<Result<GrfEntry>> make_entries(std::span<const GrfNewEntry> entries) {
   std::vector<std::optional<Result<GrfEntry>>> made(entries.size());
   const std::size_t threads = std::min<std::size_t>(hardware_threads(), max_compress_threads);
@@ -85,11 +85,11 @@ GrfEntryMaker::~GrfEntryMaker() = default;
 GrfEntryMaker::GrfEntryMaker(GrfEntryMaker&&) noexcept = default;
 GrfEntryMaker& GrfEntryMaker::operator=(GrfEntryMaker&&) noexcept = default;
 
-Result<GrfEntry> GrfEntryMaker::make(std::string_view name, ByteView content) {
-  return make(name, Bytes(content.begin(), content.end()));
-}
+namespace {
 
-Result<GrfEntry> GrfEntryMaker::make(std::string_view name, Bytes&& content) {
+// The entry for `content`; content kept as it is is taken from `owned` when
+// the caller hands its bytes over (`content` then views them), else copied.
+Result<GrfEntry> make_with(grf_zlib::Deflater& deflater, std::string_view name, ByteView content, Bytes* owned) {
   GrfEntry entry;
   entry.name = normalize_entry_name(name);
   if (content.size() > std::numeric_limits<std::uint32_t>::max()) {
@@ -101,16 +101,26 @@ Result<GrfEntry> GrfEntryMaker::make(std::string_view name, Bytes&& content) {
     entry.data = Bytes{};
     return entry;
   }
-  ZU_TRY_ASSIGN(auto stream, state_->deflater.deflate_if_shorter(content));
+  ZU_TRY_ASSIGN(auto stream, deflater.deflate_if_shorter(content));
   if (stream) {
     entry.data = std::move(*stream);
     entry.flags |= grf_flag_compressed;
   } else {
-    entry.data = std::move(content);
+    entry.data = owned != nullptr ? std::move(*owned) : Bytes(content.begin(), content.end());
   }
   entry.compressed_size = static_cast<std::uint32_t>(entry.data->size());
   entry.aligned_size = static_cast<std::uint32_t>(grf_layout::round_up(entry.compressed_size));
   return entry;
+}
+
+}  // namespace
+
+Result<GrfEntry> GrfEntryMaker::make(std::string_view name, ByteView content) {
+  return make_with(state_->deflater, name, content, nullptr);
+}
+
+Result<GrfEntry> GrfEntryMaker::make(std::string_view name, Bytes&& content) {
+  return make_with(state_->deflater, name, content, &content);
 }
 
 Result<GrfEntry> make_entry(std::string_view name, ByteView content) { return GrfEntryMaker().make(name, content); }
