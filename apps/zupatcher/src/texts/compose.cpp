@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "zu/build_config.h"
+#include "zu/platform/utf8.h"
 
 namespace zu::app {
 namespace {
@@ -15,11 +16,7 @@ constexpr double mib = 1048576.0;
 // Length in bytes of the first `chars` UTF-8 characters of `text`.
 std::size_t utf8_prefix_bytes(std::string_view text, std::size_t chars) {
   std::size_t i = 0;
-  while (i < text.size() && chars > 0) {
-    ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0u) == 0x80u) ++i;
-    --chars;
-  }
+  for (; i < text.size() && chars > 0; --chars) i += platform::decode_utf8_at(text, i).length;
   return i;
 }
 
@@ -85,7 +82,9 @@ std::string footer_text(Language lang, std::optional<std::uint32_t> client_versi
   return out;
 }
 
-std::string percentage_text(double fraction) { return fmt::format("{}%", static_cast<long long>(std::round(fraction * 100.0))); }
+std::string percentage_text(double fraction) {
+  return fmt::format("{}%", static_cast<long long>(std::round(fraction * 100.0)));
+}
 
 std::string shorten_failure_detail(std::string_view detail) {
   if (detail.size() <= 56) return std::string(detail);

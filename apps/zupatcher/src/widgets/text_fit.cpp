@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <string_view>
+
+#include "zu/platform/utf8.h"
 
 namespace zu::ui {
 namespace {
@@ -14,10 +17,7 @@ float width_of(ImFont* font, const char* begin, const char* end) {
 
 // One past the UTF-8 character that starts at `s`.
 const char* next_char(const char* s, const char* end) {
-  do {
-    ++s;
-  } while (s < end && (static_cast<unsigned char>(*s) & 0xC0) == 0x80);
-  return s;
+  return s + platform::decode_utf8_at(std::string_view(s, static_cast<std::size_t>(end - s)), 0).length;
 }
 
 std::string_view trim_end(std::string_view s) {

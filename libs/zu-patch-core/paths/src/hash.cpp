@@ -11,6 +11,7 @@
 
 #include "zu/platform/file.h"
 #include "zu/platform/mapped_view.h"
+#include "zu/platform/utf8.h"
 
 namespace zu {
 namespace {
@@ -24,15 +25,7 @@ int hex_value(char c) {
 
 std::string describe_char(std::string_view text, std::size_t i) {
   // Show the whole UTF-8 sequence of a non-ASCII character.
-  std::size_t len = 1;
-  const auto lead = static_cast<unsigned char>(text[i]);
-  if (lead >= 0xF0)
-    len = 4;
-  else if (lead >= 0xE0)
-    len = 3;
-  else if (lead >= 0xC0)
-    len = 2;
-  return std::string(text.substr(i, std::min(len, text.size() - i)));
+  return std::string(text.substr(i, platform::decode_utf8_at(text, i).length));
 }
 
 }  // namespace

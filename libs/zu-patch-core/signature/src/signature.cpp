@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "zu/platform/utf8.h"
+
 namespace zu {
 namespace {
 
@@ -32,39 +34,43 @@ Bn bn_dec(const char* text) {
 
 Bn bn_new() { return Bn(BN_new()); }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+// ASCII white space and the Unicode spaces that can appear in pasted text.
+bool is_space(char32_t c) {
+  switch (c) {
+    case U' ':
+    case U'\t':
+    case U'\n':
+    case U'\r':
+    case U'\f':
+    case U'\v':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000: return true;
+    default: return c >= 0x2000 && c <= 0x200A;
+  }
+}
 
-// Trims ASCII white space and the Unicode spaces that can appear in pasted
-// text (U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F,
-// U+205F, U+3000).
+// Trims white space (is_space) from both ends of UTF-8 text.
 std::string_view trim_unicode_space(std::string_view s) {
-  auto space_len_at_front = [](std::string_view t) -> std::size_t {
-    if (t.empty()) return 0;
-    if (is_blank(t[0])) return 1;
-    const auto b = [&](std::size_t i) { return i < t.size() ? static_cast<unsigned char>(t[i]) : 0u; };
-    if (b(0) == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
-    if (b(0) == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;
-    if (b(0) == 0xE2 && b(1) == 0x80 && ((b(2) >= 0x80 && b(2) <= 0x8A) || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF)) return 3;
-    if (b(0) == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;
-    if (b(0) == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;
-    return 0;
-  };
-  auto space_len_at_back = [](std::string_view t) -> std::size_t {
-    if (t.empty()) return 0;
-    if (is_blank(t.back())) return 1;
-    const auto b = [&](std::size_t from_end) {
-      return from_end < t.size() ? static_cast<unsigned char>(t[t.size() - 1 - from_end]) : 0u;
-    };
-    if (b(1) == 0xC2 && (b(0) == 0x85 || b(0) == 0xA0)) return 2;
-    if (b(2) == 0xE1 && b(1) == 0x9A && b(0) == 0x80) return 3;
-    if (b(2) == 0xE2 && b(1) == 0x80 && ((b(0) >= 0x80 && b(0) <= 0x8A) || b(0) == 0xA8 || b(0) == 0xA9 || b(0) == 0xAF)) return 3;
-    if (b(2) == 0xE2 && b(1) == 0x81 && b(0) == 0x9F) return 3;
-    if (b(2) == 0xE3 && b(1) == 0x80 && b(0) == 0x80) return 3;
-    return 0;
-  };
-  while (std::size_t n = space_len_at_front(s)) s.remove_prefix(n);
-  while (std::size_t n = space_len_at_back(s)) s.remove_suffix(n);
-  return s;
+  std::size_t begin = 0;
+  std::size_t end = 0;  // one past the last character that is not a space
+  bool leading = true;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = platform::decode_utf8_at(s, i);
+    const bool space = c.valid && is_space(c.code);
+    if (leading && space) begin = i + c.length;
+    if (!space) {
+      leading = false;
+      end = i + c.length;
+    }
+    i += c.length;
+  }
+  return leading ? std::string_view{} : s.substr(begin, end - begin);
 }
 
 }  // namespace
