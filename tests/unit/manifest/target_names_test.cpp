@@ -34,6 +34,7 @@ TEST(TargetNames, SpellingsOfOneItem) {
       // Beyond the Basic Multilingual Plane Windows compares as it is.
       {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", false, true},  // Deseret long I
       {"a\xFF.txt", "A\xFF.txt", true, true},                 // invalid UTF-8 stays
+      {"\xC1\x81.txt", "a.txt", false, false},                // an overlong A is no letter
   };
   for (const auto& c : cases) {
     EXPECT_EQ(loose_file_key(c.a) == loose_file_key(c.b), c.same_loose_file) << c.a << " / " << c.b;

@@ -1,5 +1,7 @@
 #include "zu/target_names.h"
 
+#include <unordered_map>
+
 #include "zu/grf.h"
 
 namespace zu {
@@ -35,16 +37,24 @@ CodePoint next_code_point(std::string_view text) {
     if ((byte(i) & 0xC0) != 0x80) return {};
     code = (code << 6) | (byte(i) & 0x3F);
   }
+  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+  constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
   return {code, length};
 }
 
 // One code point of the Basic Multilingual Plane folded as a file system on
 // Windows compares it: to its lower case when that is a single code point.
-std::string fold_code_point(std::string_view utf8, char32_t code) {
-  if (code > 0xFFFF) return std::string(utf8);
+// Remembered per thread: a client's names (Korean ones, say) repeat a few
+// thousand letters over tens of thousands of paths.
+const std::string& fold_code_point(std::string_view utf8, char32_t code) {
+  thread_local std::unordered_map<char32_t, std::string> folded;
+  auto it = folded.find(code);
+  if (it != folded.end()) return it->second;
   std::string lower = normalize_entry_name(utf8);
   const CodePoint first = next_code_point(lower);
-  return first.code && first.length == lower.size() ? lower : std::string(utf8);
+  const bool single = code <= 0xFFFF && first.code && first.length == lower.size();
+  return folded.emplace(code, single ? std::move(lower) : std::string(utf8)).first->second;
 }
 
 }  // namespace
