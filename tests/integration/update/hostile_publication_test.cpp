@@ -25,6 +25,8 @@ struct HostileCase {
   // records version 8.
   const char* error;
   bool repair = false;
+  // For a run that succeeds: what else must hold afterwards.
+  std::function<void(const Publication&)> also = nullptr;
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
@@ -113,6 +115,30 @@ std::string bomb_bundle(const Publication& p) {
   return bytes;
 }
 
+// The core bundle of version 8 with more entries after the published ones.
+std::string core_bundle_with(const Publication& p, std::span<const BundleSource> more) {
+  std::vector<BundleSource> sources = {
+      {"data/readme.txt", BundleEntryKind::loose_file, "", as_bytes(p.files[0].content)},
+      {"data/sprite/a.spr", BundleEntryKind::grf_entry, "cobalt.grf", as_bytes(p.files[1].content)},
+  };
+  sources.insert(sources.end(), more.begin(), more.end());
+  return bundle_bytes(sources, test_seed());
+}
+
+// The maps bundle of version 8 with more entries after the published one.
+std::string maps_bundle_with(const Publication& p, std::span<const BundleSource> more) {
+  std::vector<BundleSource> sources = {
+      {"data/map/x.gat", BundleEntryKind::grf_entry, "", as_bytes(p.files[2].content)}};
+  sources.insert(sources.end(), more.begin(), more.end());
+  return bundle_bytes(sources, test_seed());
+}
+
+const std::string planted = "planted";
+
+void expect_absent(const std::filesystem::path& path) {
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
+}
+
 SigningSeed other_seed() {
   SigningSeed seed{};
   seed.fill(0x42);
@@ -140,10 +166,18 @@ const HostileCase hostile_cases[] = {
     {"RawFileWithTheWrongHash",
      [](Publication& p) {
        p.files[3].content = "tool v8";
-       p.raw_overrides["raw/bin/tool.dll"] = "tool v666";
+       p.raw_overrides["raw/bin/tool.dll"] = "tool v6";
        p.publish(8);
      },
      "hash mismatch: expected "},
+    // A raw download is held to the size the manifest gives the file.
+    {"RawFileLargerThanTheManifestSays",
+     [](Publication& p) {
+       p.files[3].content = "tool v8";
+       p.raw_overrides["raw/bin/tool.dll"] = "tool v8" + std::string(4096, '!');
+       p.publish(8);
+     },
+     "archivo demasiado grande"},
     {"ManifestSignedByAnotherKey",
      [](Publication& p) {
        Manifest m = p.manifest;
@@ -188,17 +222,107 @@ const HostileCase hostile_cases[] = {
      "unsigned bundle blob larger than the 8 bytes its entries hold"},
     {"RollbackToAnOlderVersion", [](Publication& p) { p.publish(6); }, "anterior a la instalada (7)"},
     {"RollbackInARepair", [](Publication& p) { p.publish(6); }, "no se vuelve a una versión anterior", true},
-    // A signed bundle may carry more than the manifest lists: applied.
+    // A signed bundle may carry more than the manifest lists: skipped, never
+    // written. A mirror replaying an older signed bundle (one that still held
+    // a library the current manifest dropped) under this bundle's name
+    // installs nothing the manifest does not list.
     {"SignedBundleWithAnUnlistedEntry",
      [](Publication& p) {
-       const std::string extra = "extra";
-       const BundleSource sources[] = {
-           {"data/map/x.gat", BundleEntryKind::grf_entry, "", as_bytes(p.files[2].content)},
-           {"data/extra.txt", BundleEntryKind::loose_file, "", as_bytes(extra)},
+       const BundleSource more[] = {
+           {"data/extra.txt", BundleEntryKind::loose_file, "", as_bytes(planted)},
+           {"dinput8.dll", BundleEntryKind::loose_file, "", as_bytes(planted)},
+           {"data/extra.spr", BundleEntryKind::grf_entry, "", as_bytes(planted)},
        };
-       p.server.serve("/patch/bundles/maps.zpk", bundle_bytes(sources, test_seed()));
+       p.server.serve("/patch/bundles/maps.zpk", maps_bundle_with(p, more));
+     },
+     nullptr, false,
+     [](const Publication& p) {
+       expect_absent(p.game() / "data" / "extra.txt");
+       expect_absent(p.game() / "dinput8.dll");
+       EXPECT_EQ(find_entry(*open_archive(p.game() / "cobalt.grf"), "data/extra.spr"), nullptr);
+     }},
+    // Another spelling of a listed path (letter case, "./", a doubled
+    // separator) is the same file on the player's disk: it never overrides
+    // the listed one, whichever order the bundle gives them in.
+    {"SignedBundleWithAliasesOfListedFiles",
+     [](Publication& p) {
+       const BundleSource more[] = {
+           {"./data/readme.txt", BundleEntryKind::loose_file, "", as_bytes(planted)},
+           {"data//readme.txt", BundleEntryKind::loose_file, "", as_bytes(planted)},
+           {"Data/ReadMe.TXT", BundleEntryKind::loose_file, "", as_bytes(planted)},
+           {"DATA/SPRITE/A.SPR", BundleEntryKind::grf_entry, "cobalt.grf", as_bytes(planted)},
+       };
+       p.server.serve("/patch/bundles/core.zpk", core_bundle_with(p, more));
+       const BundleSource map_alias[] = {{"./data/MAP/x.gat", BundleEntryKind::grf_entry, "", as_bytes(planted)}};
+       p.server.serve("/patch/bundles/maps.zpk", maps_bundle_with(p, map_alias));
+     },
+     nullptr, false,
+     [](const Publication& p) {
+       EXPECT_EQ(entry_text(p.game() / "cobalt.grf", "data/sprite/a.spr"), "sprite A");
+       expect_absent(p.game() / "Data");
+     }},
+    // An entry of a file the manifest delivers through another bundle is
+    // not taken from this one, whatever it holds.
+    {"EntryListedUnderAnotherBundle",
+     [](Publication& p) {
+       const BundleSource more[] = {{"data/readme.txt", BundleEntryKind::loose_file, "", as_bytes(planted)}};
+       p.server.serve("/patch/bundles/maps.zpk", maps_bundle_with(p, more));
      },
      nullptr},
+    // Raw files are named by their content: six files of one content are one
+    // download, applied six times.
+    {"IdenticalRawFiles",
+     [](Publication& p) {
+       const std::string same = HttpsServer::generated_body(256 * 1024);
+       for (int i = 0; i < 6; ++i) {
+         p.add({"bin/same" + std::to_string(i) + ".dat", same, FileTarget::filesystem, std::nullopt, std::nullopt});
+       }
+       p.publish(8);
+       const std::string name = "raw/" + hash_hex(as_bytes(same));
+       for (auto& file : p.manifest.files) {
+         if (file.path.starts_with("bin/same")) file.raw = name;
+       }
+       p.server.serve("/patch/" + name, same);
+       p.server.serve("/manifest.json", signed_text(p.manifest));
+     },
+     nullptr, false,
+     [](const Publication& p) {
+       const std::string same = HttpsServer::generated_body(256 * 1024);
+       for (int i = 0; i < 6; ++i) EXPECT_EQ(read_file(p.game() / "bin" / ("same" + std::to_string(i) + ".dat")), same);
+       EXPECT_EQ(p.server.requests("/patch/raw/" + hash_hex(as_bytes(same))), 1);
+     }},
+    // A link planted at the name the file used to be written under (a shared
+    // install) must not take the write outside the game folder.
+    {"LinkAtTheTemporaryName",
+     [](Publication& p) {
+       write_file(p.temp_base() / "outside.txt", "outside");
+       std::filesystem::create_symlink(p.temp_base() / "outside.txt", p.game() / "data" / "readme.zupatch_tmp");
+     },
+     nullptr, false,
+     [](const Publication& p) {
+       EXPECT_EQ(read_file(p.temp_base() / "outside.txt"), "outside");
+       EXPECT_FALSE(std::filesystem::is_symlink(p.game() / "data" / "readme.txt"));
+     }},
+    // Applied downloads leave the work folder, and so do partial ones of an
+    // older publication; the work folder does not grow with every release.
+    {"WorkFolderLeftovers",
+     [](Publication& p) {
+       const auto work = p.inputs().work_dir;
+       std::filesystem::create_directories(work / "bundles");
+       write_file(work / "bundles" / "old.zupatcher_download_tmp", "half of an old bundle");
+       write_file(work / "bundles" / "old.zupatcher_download_part", "record of it");
+     },
+     nullptr, false,
+     [](const Publication& p) {
+       std::vector<std::string> left;
+       std::error_code ec;
+       for (const auto& e : std::filesystem::recursive_directory_iterator(p.inputs().work_dir, ec)) {
+         if (e.is_regular_file()) left.push_back(e.path().filename().string());
+       }
+       EXPECT_THAT(left, ::testing::Each(
+                             ::testing::Not(::testing::AnyOf(::testing::HasSubstr(".zpk"), ::testing::HasSubstr("tool"),
+                                                             ::testing::HasSubstr("zupatcher_download")))));
+     }},
 };
 
 TEST_P(HostilePublication, FailsClearlyAndLosesNothingThatWasCorrect) {
@@ -212,6 +336,7 @@ TEST_P(HostilePublication, FailsClearlyAndLosesNothingThatWasCorrect) {
   if (c.error == nullptr) {
     ASSERT_TRUE(status.ok()) << status.error().render();
     expect_version_8();
+    if (c.also) c.also(pub);
     return;
   }
   ASSERT_FALSE(status.ok());
@@ -276,15 +401,16 @@ std::string core_bundle_with_traversal(const Publication& p) {
   return bytes;
 }
 
-TEST_F(HostileGameFolder, ATraversalEntryMidBundleStopsThere) {
+// The manifest does not list the climbing entry: it is skipped, never
+// written, and the run delivers what the manifest lists.
+TEST_F(HostileGameFolder, ATraversalEntryMidBundleIsSkipped) {
   pub.server.serve("/patch/bundles/core.zpk", core_bundle_with_traversal(pub));
 
   const auto status = run_update(pub.inputs(), sink);
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().render(), "path traversal not allowed: ..\\escaped.txt");
-  EXPECT_EQ(read_file(pub.game() / "data" / "readme.txt"), "hola v8");  // the entry before it stays
+  ASSERT_TRUE(status.ok()) << status.error().render();
+  EXPECT_EQ(read_file(pub.game() / "data" / "readme.txt"), "hola v8");
   EXPECT_FALSE(std::filesystem::exists(pub.game().parent_path() / "escaped.txt"));
-  EXPECT_EQ(read_file(pub.state_file()), state_before);
+  EXPECT_THAT(sink.logs, ::testing::Contains(::testing::HasSubstr("escaped.txt")));
   EXPECT_FALSE(std::filesystem::exists(pub.game() / ".zupatcher.lock"));
 }
 

@@ -213,7 +213,7 @@ TEST_F(RunUpdate, CancellingTheSecondDownloadKeepsTheFirstAndTheOldState) {
 
 TEST_F(RunUpdate, RawContentIsAlwaysVerified) {
   pub.add({"bin/tool.dll", "genuine", FileTarget::filesystem, std::nullopt, std::nullopt});
-  pub.raw_overrides["raw/bin/tool.dll"] = "tampered";
+  pub.raw_overrides["raw/bin/tool.dll"] = "tampere";  // the size the manifest gives
   pub.publish(3);
   auto context = pub.inputs();
   context.verify_hashes = false;

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/test_manifest.h"
 #include "zu/build_config.h"
 #include "zu/manifest.h"
@@ -221,16 +223,63 @@ TEST(ParseManifest, EarlierRulesWinOverLaterOnes) {
   EXPECT_THAT(parsed.error().render(), StartsWith("path traversal not allowed: "));
 }
 
-// Paths equal but for letter case are one file on Windows; an exact repeat
-// and a raw name with leading slashes are not refused here.
-TEST(ParseManifest, PathsThatDifferOnlyInLetterCaseAreRefused) {
-  Manifest m = test::example_manifest();
-  m.files.push_back(m.files[0]);
-  m.files[1].raw = "/files/a.txt";
-  EXPECT_TRUE(parse_manifest(test::signed_text(m), test::test_key()).ok());
-  m.files[1].path = "DATA\\A.txt";
-  EXPECT_EQ(parse_manifest(test::signed_text(m), test::test_key()).error().render(),
-            "manifest lists data/a.txt and DATA\\A.txt, the same file on Windows");
+// Two paths for one item (letter case, "./", a doubled separator, as the
+// target compares names) would overwrite each other: refused, and so is one
+// item listed twice. One path as a loose file and as an entry, or in two
+// archives, names two items.
+TEST(ParseManifest, OneItemListedTwiceIsRefused) {
+  struct Case {
+    const char* name;
+    // Changes the first and the second listing of data/a.txt.
+    std::function<void(ManifestFile&, ManifestFile&)> change;
+    const char* error;  // null: accepted
+  };
+  const auto to_grf = [](ManifestFile& f, const char* archive) {
+    f.target = FileTarget::grf;
+    f.target_grf = archive;
+  };
+  const Case cases[] = {
+      {"letter case", [](ManifestFile&, ManifestFile& f) { f.path = "DATA\\A.txt"; },
+       "manifest lists data/a.txt and DATA\\A.txt, the same file on Windows"},
+      {"dot step", [](ManifestFile&, ManifestFile& f) { f.path = "./data/a.txt"; },
+       "manifest lists data/a.txt and ./data/a.txt, the same file on Windows"},
+      {"doubled separator", [](ManifestFile&, ManifestFile& f) { f.path = "data//a.txt"; },
+       "manifest lists data/a.txt and data//a.txt, the same file on Windows"},
+      {"exact repeat", [](ManifestFile&, ManifestFile& f) { f.raw = "/files/a.txt"; },
+       "manifest lists data/a.txt twice"},
+      {"loose file and entry", [&](ManifestFile&, ManifestFile& f) { to_grf(f, "data.grf"); }, nullptr},
+      {"two archives",
+       [&](ManifestFile& e, ManifestFile& f) {
+         to_grf(e, "data.grf");
+         to_grf(f, "other.grf");
+       },
+       nullptr},
+      {"one archive by two names",
+       [&](ManifestFile& e, ManifestFile& f) {
+         to_grf(e, "data.grf");
+         to_grf(f, "DATA.GRF");
+       },
+       "manifest lists data/a.txt twice"},
+      {"entry names by the full lower case",
+       [&](ManifestFile& e, ManifestFile& f) {
+         to_grf(e, "data.grf");
+         to_grf(f, "data.grf");
+         f.path = "DATA/A.TXT";
+       },
+       "manifest lists data/a.txt and DATA/A.TXT, the same file on Windows"},
+  };
+  for (const auto& c : cases) {
+    Manifest m = test::example_manifest();
+    m.files.push_back(m.files[0]);
+    c.change(m.files[0], m.files[1]);
+    const auto parsed = parse_manifest(test::signed_text(m), test::test_key());
+    if (c.error == nullptr) {
+      EXPECT_TRUE(parsed.ok()) << c.name << ": " << parsed.error().render();
+    } else {
+      ASSERT_FALSE(parsed.ok()) << c.name;
+      EXPECT_EQ(parsed.error().render(), c.error) << c.name;
+    }
+  }
 }
 
 TEST(ParseManifest, FormatVersionTwoFailsEvenWhenProperlySigned) {

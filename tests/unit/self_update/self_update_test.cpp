@@ -115,6 +115,42 @@ TEST_F(SelfUpdateTest, TheNewExecutableKeepsTheRunningOnesPermissions) {
 }
 #endif
 
+// A launcher closed at any step of the swap (killed, a power cut) must leave
+// a launcher at its path: every rename is checked to leave one there.
+TEST_F(SelfUpdateTest, ALauncherStaysAtItsPathAtEveryStep) {
+  int steps = 0;
+  int steps_without_launcher = 0;
+  const FileMover checked = [&](const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    ++steps;
+    if (!fs::exists(exe)) ++steps_without_launcher;
+    return ec;
+  };
+  const auto result = run(release(), checked);
+  ASSERT_TRUE(result.ok()) << result.error().render();
+  EXPECT_GE(steps, 1);
+  EXPECT_EQ(steps_without_launcher, 0);
+  EXPECT_EQ(test::read_file(exe), release_bytes);
+  EXPECT_EQ(test::read_file(old), running_bytes);
+}
+
+// Where the system refuses to replace a running program's file (Windows), it
+// is moved aside and the new one takes its place.
+TEST_F(SelfUpdateTest, ARunningFileThatCannotBeReplacedIsMovedAside) {
+  const FileMover like_windows = [&](const fs::path& from, const fs::path& to) -> std::error_code {
+    if (to == exe && fs::exists(exe)) return std::make_error_code(std::errc::permission_denied);
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return ec;
+  };
+  const auto result = run(release(), like_windows);
+  ASSERT_TRUE(result.ok()) << result.error().render();
+  EXPECT_EQ(test::read_file(exe), release_bytes);
+  EXPECT_EQ(test::read_file(old), running_bytes);
+  EXPECT_FALSE(fs::exists(fresh));
+}
+
 TEST_F(SelfUpdateTest, AFullHttpsReleaseUrlIsUsedAsItIs) {
   server.serve("/elsewhere/l.exe", release_bytes);
   const auto result =

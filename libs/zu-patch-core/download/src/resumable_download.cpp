@@ -3,6 +3,7 @@
 // attempt asks only for the rest.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -245,8 +246,9 @@ Status download_resumable_with(HttpClient& client, std::string_view url, const s
                                const DownloadProgress& progress, std::optional<std::uint64_t> expected_size,
                                const DownloadRules& rules) {
   ZU_TRY(require_https(url));
-  return with_retries(
-      rules, [&] { return resumable_attempt(client, url, destination, progress, rules.max_bytes, expected_size); });
+  // A file of known size is refused as soon as more arrives than it holds.
+  const std::uint64_t cap = expected_size ? std::min(rules.max_bytes, *expected_size) : rules.max_bytes;
+  return with_retries(rules, [&] { return resumable_attempt(client, url, destination, progress, cap, expected_size); });
 }
 
 }  // namespace detail

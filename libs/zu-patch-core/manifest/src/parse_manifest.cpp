@@ -4,30 +4,24 @@
 
 #include "zu/manifest.h"
 #include "zu/paths.h"
+#include "zu/target_names.h"
 
 namespace zu {
 namespace {
 
-// The file a path names on Windows: separators unified and ASCII letters
-// folded, as the file system compares names.
-std::string windows_file_key(std::string_view path) {
-  std::string key(path);
-  for (char& c : key) {
-    if (c == '/') c = '\\';
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
-}
-
-// Two listed paths that differ only in letter case would be one file on
-// Windows, each overwriting the other, while the state keeps both.
-Status check_case_duplicates(const std::vector<ManifestFile>& files) {
+// Two listed paths for one item (one loose file, or one entry of one archive,
+// as the target compares names) would each overwrite the other while the
+// state keeps both: refused, and so is the same item listed twice. The same
+// path as a loose file and as an entry, or in two archives, names two items.
+// A file naming no archive is keyed with an empty default: only the runner
+// knows which archive that is.
+Status check_duplicates(const std::vector<ManifestFile>& files) {
   std::map<std::string, std::string_view> seen;
   for (const auto& file : files) {
-    const auto [it, fresh] = seen.emplace(windows_file_key(file.path), file.path);
-    if (!fresh && it->second != file.path) {
-      return Error(fmt::format("manifest lists {} and {}, the same file on Windows", it->second, file.path));
-    }
+    const auto [it, fresh] = seen.emplace(target_key(file, ""), file.path);
+    if (fresh) continue;
+    if (it->second == file.path) return Error(fmt::format("manifest lists {} twice", file.path));
+    return Error(fmt::format("manifest lists {} and {}, the same file on Windows", it->second, file.path));
   }
   return ok();
 }
@@ -47,7 +41,7 @@ Status check_manifest(const Manifest& manifest) {
     if (file.bundle) ZU_TRY(sanitize_download_name(*file.bundle));
     if (file.raw) ZU_TRY(sanitize_download_name(*file.raw));
   }
-  return check_case_duplicates(manifest.files);
+  return check_duplicates(manifest.files);
 }
 
 Result<Manifest> parse_manifest(std::string_view bytes, const PublicKey& key) {

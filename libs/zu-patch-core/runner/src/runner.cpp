@@ -23,9 +23,11 @@
 #include "zu/paths.h"
 #include "zu/platform/file.h"
 #include "zu/platform/page_buffer.h"
+#include "zu/platform/unique_file.h"
 #include "zu/platform/utf8_path.h"
 #include "zu/signature.h"
 #include "zu/state.h"
+#include "zu/target_names.h"
 
 namespace zu {
 namespace {
@@ -64,6 +66,77 @@ Result<std::filesystem::path> work_path(const std::filesystem::path& work, std::
   return path;
 }
 
+// One download of the plan and what it feeds: a bundle, and the raw files
+// published under its name. Raw files are named by their content, so several
+// files of one content share one download (one transfer, one file in the
+// work folder, never two transfers writing it at once).
+struct Delivery {
+  std::string label;
+  bool bundle = false;
+  std::vector<const PendingFile*> raws;
+  std::string url;
+  Result<std::filesystem::path> local = Error("");
+};
+
+// The plan's downloads: the bundles in order of first use, then the raw
+// files, each name once.
+std::vector<Delivery> plan_deliveries(const std::string& base_url, const std::vector<PendingFile>& pending) {
+  std::vector<Delivery> plan;
+  std::map<std::string, std::size_t> by_name;
+  const auto delivery_of = [&](const std::string& name) -> Delivery& {
+    const auto [it, fresh] = by_name.emplace(download_key(name), plan.size());
+    if (fresh) plan.push_back({name, false, {}, join_url(base_url, name), Error("")});
+    return plan[it->second];
+  };
+  for (const auto& file : pending) {
+    if (file.delivery == DeliveryKind::bundle && file.bundle) delivery_of(*file.bundle).bundle = true;
+  }
+  for (const auto& file : pending) {
+    if (file.delivery != DeliveryKind::raw) continue;
+    if (!file.raw) {
+      plan.push_back({"", false, {&file}, {}, Error("missing raw")});
+      continue;
+    }
+    delivery_of(*file.raw).raws.push_back(&file);
+  }
+  return plan;
+}
+
+// The most a download may hold: a bundle is limited by the download's own
+// cap, a raw download by the largest file it feeds.
+std::optional<std::uint64_t> expected_size(const Delivery& d) {
+  if (d.bundle) return std::nullopt;
+  std::uint64_t size = 0;
+  for (const PendingFile* raw : d.raws) size = std::max(size, raw->size);
+  return size;
+}
+
+// Deletes a finished download and the folders its name made below the work
+// folder that it leaves empty. Failures are ignored: a file left behind is
+// only space, deleted by a later run.
+void remove_download(const std::filesystem::path& work, const std::filesystem::path& local) {
+  std::error_code ignored;
+  std::filesystem::remove(local, ignored);
+  for (auto folder = local.parent_path(); folder != work && folder.has_relative_path(); folder = folder.parent_path()) {
+    if (!std::filesystem::remove(folder, ignored)) break;  // not empty (or not there)
+  }
+}
+
+// After a run that delivered everything, the partial downloads still in the
+// work folder belong to older publications (a later run would discard them
+// when it asks for another name, or never ask again): deleted.
+void remove_stale_partials(const std::filesystem::path& work) {
+  const auto temp = download_temp_path("x").extension();
+  const auto record = download_record_path("x").extension();
+  std::vector<std::filesystem::path> stale;
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto extension = it->path().extension();
+    if ((extension == temp || extension == record) && it->is_regular_file(ec)) stale.push_back(it->path());
+  }
+  for (const auto& path : stale) remove_download(work, path);
+}
+
 class Runner {
  public:
   Runner(const UpdateInputs& inputs, ProgressSink& sink, HttpClient& client, std::size_t max_transfers)
@@ -75,10 +148,11 @@ class Runner {
   Status deliver(const Manifest& manifest, const std::vector<PendingFile>& pending);
   Status deliver_bundle(const std::string& name, const std::filesystem::path& local,
                         const std::function<bool()>& keep_going);
+  void log_skipped(std::string_view bundle_name, std::string_view path, EntryFate fate);
   Status deliver_raw(const PendingFile& file, const std::filesystem::path& local);
   Status deliver_all(const Manifest& manifest, const std::vector<PendingFile>& pending);
   Status apply(std::string_view path, ItemTarget target, const std::optional<std::string>& grf_name, ByteView content);
-  Status apply_entry(const BundleEntry& entry);
+  Status apply_entry(const BundleEntry& entry, const ManifestFile& file);
 
   const UpdateInputs& inputs_;
   ProgressSink& sink_;
@@ -88,7 +162,7 @@ class Runner {
   std::optional<GrfStage> stage_;
   PublicKey key_{};
   PublishedFiles published_;
-  // State keys of the files delivered with the manifest's digest.
+  // The target_key of each file delivered with the manifest's digest.
   std::set<std::string> settled_;
   // Where each GRF name of the run resolved in the game folder: worked out
   // once per name, not once per entry (each resolution walks the file system).
@@ -144,7 +218,7 @@ Status Runner::deliver(const Manifest& manifest, const std::vector<PendingFile>&
   std::error_code ec;
   std::filesystem::create_directories(work, ec);
   if (ec) return Error(ec.message());
-  published_ = index_published(manifest);
+  published_ = index_published(manifest, inputs_.default_grf);
   // Nothing is downloaded when the volumes cannot take the update.
   ZU_TRY(check_disk_space(inputs_.game_dir, inputs_.default_grf, manifest, pending, work));
 
@@ -160,42 +234,35 @@ Status Runner::deliver(const Manifest& manifest, const std::vector<PendingFile>&
   ZU_TRY(written);
   // A bundle that lacks a pending file, a file with no bundle name, an empty
   // bundle: what was not delivered must not be recorded as installed.
-  return require_settled(pending, settled_);
+  ZU_TRY(require_settled(pending, settled_, inputs_.default_grf));
+  // Nothing of an older publication is resumed after a complete run.
+  remove_stale_partials(work);
+  return ok();
 }
 
-// One delivery of the plan: a bundle or a raw file, where it is downloaded
-// to, or why it cannot be.
-struct Delivery {
-  std::string label;
-  const PendingFile* raw = nullptr;  // null: a bundle
-  std::string url;
-  Result<std::filesystem::path> local = Error("");
-};
-
 Status Runner::deliver_all(const Manifest& manifest, const std::vector<PendingFile>& pending) {
-  std::vector<Delivery> plan;
-  std::set<std::string> seen;
-  for (const auto& file : pending) {
-    if (file.delivery == DeliveryKind::bundle && file.bundle && seen.insert(*file.bundle).second) {
-      plan.push_back({*file.bundle, nullptr, join_url(manifest.base_url, *file.bundle), Error("")});
-    }
-  }
-  for (const auto& file : pending) {
-    if (file.delivery == DeliveryKind::raw) plan.push_back({file.raw.value_or(""), &file, {}, Error("")});
-  }
+  std::vector<Delivery> plan = plan_deliveries(manifest.base_url, pending);
   // The downloads run ahead only up to the first delivery that cannot be
   // made: everything before it is applied, as when one file followed another.
   std::vector<FetchItem> fetch;
   for (auto& d : plan) {
-    if (d.raw != nullptr && !d.raw->raw) {
-      d.local = Error("missing raw");
-      break;
-    }
-    if (d.raw != nullptr) d.url = join_url(manifest.base_url, *d.raw->raw);
+    if (d.url.empty()) break;  // a raw file without a name
     d.local = work_path(inputs_.work_dir, d.label);
     if (!d.local.ok()) break;
-    fetch.push_back({d.url, *d.local, d.raw != nullptr ? std::optional(d.raw->size) : std::nullopt});
+    fetch.push_back({d.url, *d.local, expected_size(d)});
   }
+  // A finished download is of no use once its delivery was taken up, applied
+  // or refused (a later run downloads it again; only a partial file is
+  // resumed): none is left in the work folder, however the run ends.
+  struct RemoveDownloads {
+    const std::filesystem::path& work;
+    const std::vector<Delivery>& plan;
+    ~RemoveDownloads() {
+      for (const auto& d : plan) {
+        if (d.local.ok()) remove_download(work, *d.local);
+      }
+    }
+  } remove_downloads{inputs_.work_dir, plan};
 
   // The transfers also ask the player's cancel themselves: it stops them
   // while this thread is busy applying a large delivery.
@@ -212,15 +279,17 @@ Status Runner::deliver_all(const Manifest& manifest, const std::vector<PendingFi
   for (std::size_t i = 0; i < plan.size(); ++i) {
     const Delivery& d = plan[i];
     sink_.stage(i + 1, count, d.label);
-    if (d.raw == nullptr) sink_.log(fmt::format("GET {}", d.url));
+    if (d.bundle) sink_.log(fmt::format("GET {}", d.url));
     if (!d.local.ok()) return d.local.error();
     // Later files keep downloading while this one is verified and applied.
     ZU_TRY(fetcher.wait(i, report));
-    if (d.raw == nullptr) {
-      ZU_TRY(deliver_bundle(d.label, *d.local, keep_going));
-    } else {
-      ZU_TRY(deliver_raw(*d.raw, *d.local));
-    }
+    Status applied = d.bundle ? deliver_bundle(d.label, *d.local, keep_going) : ok();
+    for (std::size_t r = 0; applied.ok() && r < d.raws.size(); ++r) applied = deliver_raw(*d.raws[r], *d.local);
+    // Its folders stay until the transfers have ended: another may be
+    // creating its file there.
+    std::error_code ignored;
+    std::filesystem::remove(*d.local, ignored);
+    ZU_TRY(applied);
   }
   return ok();
 }
@@ -233,8 +302,10 @@ Status Runner::deliver_bundle(const std::string& name, const std::filesystem::pa
   // and an unsigned blob may not decode past what its vouched entries hold.
   BundleReadOptions options;
   options.key = key_;
-  options.vet_table = [&](std::span<const BundleTableEntry> table, bool signature_checked) {
-    return vet_bundle_table(inputs_.game_dir, inputs_.default_grf, published_, name, table, signature_checked);
+  std::vector<EntryRoute> routes;
+  options.vet_table = [&](std::span<const BundleTableEntry> table, bool signature_checked) -> Status {
+    ZU_TRY_ASSIGN(routes, vet_bundle_table(inputs_.game_dir, published_, name, table, signature_checked));
+    return ok();
   };
   options.cap_unsigned_blob = true;
   options.keep_going = keep_going;
@@ -243,28 +314,33 @@ Status Runner::deliver_bundle(const std::string& name, const std::filesystem::pa
   const Bundle bundle = std::move(read).value();
 
   const auto entries = bundle.entries();
+  if (routes.size() != entries.size()) return Error(fmt::format("bundle {}: its table was not vetted", name));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     sink_.entry(i + 1, entries.size(), entries[i].path);
-    ZU_TRY(apply_entry(entries[i]));
+    if (routes[i].fate != EntryFate::apply) {
+      log_skipped(name, entries[i].path, routes[i].fate);
+      continue;
+    }
+    ZU_TRY(apply_entry(entries[i], *routes[i].file));
   }
   return ok();  // the stage holds copies: the views into this bundle end here
 }
 
-// A listed entry goes where the manifest says (its vetting checked that the
-// bundle agrees) and settles that file; an unlisted one, from a signed
-// bundle, goes where the bundle says.
-Status Runner::apply_entry(const BundleEntry& entry) {
-  const auto listed = published_.find(state_key(entry.path));
-  if (listed == published_.end()) {
-    const auto target = entry.kind == BundleEntryKind::loose_file ? ItemTarget::loose_file : ItemTarget::grf_entry;
-    std::optional<std::string> grf_name;
-    if (entry.grf_name) grf_name = std::string(*entry.grf_name);
-    return apply(entry.path, target, grf_name, entry.content);
-  }
-  const ManifestFile& file = *listed->second;
+// An entry the manifest does not route through this bundle is never written:
+// the manifest is the one list of what the game folder receives.
+void Runner::log_skipped(std::string_view bundle_name, std::string_view path, EntryFate fate) {
+  const char* why = fate == EntryFate::alias              ? "otro nombre de un archivo del manifiesto"
+                    : fate == EntryFate::routed_elsewhere ? "el manifiesto la entrega por otra vía"
+                                                          : "no figura en el manifiesto";
+  sink_.log(fmt::format("Entrada omitida de {}: {} ({})", bundle_name, path, why));
+}
+
+// An entry goes where the manifest says (its vetting checked that the bundle
+// agrees) and settles that file.
+Status Runner::apply_entry(const BundleEntry& entry, const ManifestFile& file) {
   const auto target = file.target == FileTarget::grf ? ItemTarget::grf_entry : ItemTarget::loose_file;
-  ZU_TRY(apply(entry.path, target, file.target_grf, entry.content));
-  settled_.insert(listed->first);
+  ZU_TRY(apply(file.path, target, file.target_grf, entry.content));
+  settled_.insert(target_key(file, inputs_.default_grf));
   return ok();
 }
 
@@ -275,7 +351,7 @@ Status Runner::deliver_raw(const PendingFile& file, const std::filesystem::path&
   ZU_TRY(verify_hash(content, file.hash));
   const auto target = file.target == FileTarget::grf ? ItemTarget::grf_entry : ItemTarget::loose_file;
   ZU_TRY(apply(file.path, target, file.target_grf, content));
-  settled_.insert(state_key(file.path));
+  settled_.insert(target_key(file, inputs_.default_grf));
   return ok();
 }
 
@@ -295,11 +371,34 @@ Status Runner::apply(std::string_view path, ItemTarget target, const std::option
 
 }  // namespace
 
-std::filesystem::path loose_temp_path(const std::filesystem::path& file) {
-  auto temp = file;
-  temp.replace_extension("zupatch_tmp");
-  return temp;
+namespace {
+
+// Writes a loose file's content into a new file beside it, under a name
+// nobody could guess or plant in advance (a link there would redirect the
+// write), flushed to stable storage: the state recorded after the run must
+// never name content that a power cut could lose.
+Result<std::filesystem::path> write_new_temp(const std::filesystem::path& file, ByteView content) {
+  std::error_code ec;
+  auto made =
+      platform::create_unique_file(file.parent_path(), platform::path_to_utf8(file.filename()), ".zupatch_tmp", ec);
+  if (ec) return Error(ec.message());
+  Status written = ok();
+  if (auto write_ec = made.file.write_all(std::as_bytes(content))) {
+    written = Error(write_ec.message());
+  } else if (auto flush_ec = made.file.flush()) {
+    written = Error(flush_ec.message());
+  } else if (auto close_ec = made.file.close()) {
+    written = Error(close_ec.message());
+  }
+  if (!written.ok()) {
+    made.file = {};
+    std::filesystem::remove(made.path, ec);
+    return std::move(written).error();
+  }
+  return made.path;
 }
+
+}  // namespace
 
 Status apply_item(const UpdateInputs& inputs, std::string_view path, ItemTarget target,
                   const std::optional<std::string>& grf_name, ByteView content) {
@@ -313,17 +412,19 @@ Status apply_item(const UpdateInputs& inputs, std::string_view path, ItemTarget 
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) return Error(ec.message());
-  const auto temp = loose_temp_path(file);
-  {
-    auto out = platform::File::open(temp, platform::OpenMode::write_truncate, ec);
-    if (ec) return Error(ec.message());
-    if (auto write_ec = out.write_all(std::as_bytes(content))) return Error(write_ec.message());
-    // On stable storage before the rename installs it: the state recorded
-    // after the run must never name content that a power cut could lose.
-    if (auto flush_ec = out.flush()) return Error(flush_ec.message());
-    if (auto close_ec = out.close()) return Error(close_ec.message());
+  ZU_TRY_ASSIGN(const auto temp, write_new_temp(file, content));
+  // The folders may have changed while the content was written (a folder
+  // swapped for a link leading out): the path is resolved again just before
+  // the rename that installs the file.
+  auto again = resolve_in_game_dir(inputs.game_dir, path);
+  std::error_code rename_ec;
+  if (again.ok() && *again != file) again = Error(fmt::format("resolved path escapes game directory: {}", path));
+  if (again.ok()) rename_ec = platform::replace_file(temp, *again);
+  if (!again.ok() || rename_ec) {
+    std::filesystem::remove(temp, ec);
+    if (!again.ok()) return std::move(again).error();
+    return Error(rename_ec.message()).context("commit file");
   }
-  if (auto rename_ec = platform::replace_file(temp, file)) return Error(rename_ec.message()).context("commit file");
   return ok();
 }
 

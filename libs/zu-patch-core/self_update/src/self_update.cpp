@@ -50,6 +50,17 @@ Result<fs::path> self_update(HttpClient& client, std::string_view base_url, cons
   copy_permissions(executable, fresh);
 
   remove_self_update_leftover(executable);
+  // A copy of the running launcher stays aside first, to go back to; where
+  // the system lets a running program's file be replaced, one rename then
+  // swaps the new one in and the launcher's path never stands empty, even
+  // when the process ends half-way.
+  std::error_code copy_ec;
+  fs::copy_file(executable, old, fs::copy_options::overwrite_existing, copy_ec);
+  if (copy_ec) return Error(copy_ec.message()).context("apartar launcher actual");
+  if (!rename(fresh, executable)) return executable;
+  // Windows refuses to replace the file of a running program but lets it be
+  // renamed: it is moved aside, over its copy, for the instant until the new
+  // one takes its place.
   if (const auto ec = rename(executable, old)) return Error(ec.message()).context("apartar launcher actual");
   if (const auto ec = rename(fresh, executable)) {
     // The running launcher must not go missing: put it back (nothing more

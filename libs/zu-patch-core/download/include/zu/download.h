@@ -58,7 +58,8 @@ std::filesystem::path download_record_path(const std::filesystem::path& destinat
 // Content-Range that is not exactly the rest of the file, or a body that ends
 // short of it discards the kept bytes and requests from zero, at most once
 // per attempt. A partial left by another launcher version or another URL, or
-// larger than `expected_size` (when known), is discarded before the request.
+// larger than `expected_size` (when known), is discarded before the request;
+// a body larger than `expected_size` fails as one past the download limit.
 // Attempts, waits, limits and messages are download_file's; callers verify
 // the content as they do after download_file.
 Status download_file_resumable(HttpClient& client, std::string_view url, const std::filesystem::path& destination,

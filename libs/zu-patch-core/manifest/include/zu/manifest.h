@@ -90,8 +90,10 @@ Result<Manifest> read_manifest(std::string_view bytes);
 
 // The value checks of parse_manifest that come before the signature: format
 // version, base URL, every file's path, hash, archive, bundle and raw name
-// (the safe-path rules), and no two paths that differ only in letter case
-// ("manifest lists {a} and {b}, the same file on Windows").
+// (the safe-path rules), and no item listed twice: two paths of one kind and
+// archive that name one item as the target compares names (letter case, "."
+// steps, repeated separators: "manifest lists {a} and {b}, the same file on
+// Windows"), or the very same path twice ("manifest lists {a} twice").
 Status check_manifest(const Manifest& manifest);
 
 // The bytes the signature covers: the record without its signature as

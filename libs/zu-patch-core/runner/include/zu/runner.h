@@ -40,13 +40,10 @@ inline constexpr std::size_t max_parallel_transfers = 4;
 // over all of the run's transfers.
 Status run_update(const UpdateInputs& inputs, ProgressSink& sink, std::size_t max_transfers = max_parallel_transfers);
 
-// Writes one content into the game folder (through a temporary file and a
-// rename) or into a GRF archive (named, or `default_grf`).
+// Writes one content into the game folder (through a new temporary file
+// beside it, "<name>.<16 random hex digits>.zupatch_tmp", and a rename) or
+// into a GRF archive (named, or `default_grf`).
 Status apply_item(const UpdateInputs& inputs, std::string_view path, ItemTarget target,
                   const std::optional<std::string>& grf_name, ByteView content);
-
-// The temporary name a loose file is written under: its extension replaced
-// by "zupatch_tmp" (a.dll -> a.zupatch_tmp, a -> a.zupatch_tmp).
-std::filesystem::path loose_temp_path(const std::filesystem::path& file);
 
 }  // namespace zu

@@ -35,8 +35,11 @@ using FileMover = std::function<std::error_code(const std::filesystem::path& fro
 // place. Returns the executable to start. Errors: the downloader's; "leer
 // launcher descargado", "hash del launcher descargado no coincide" (the new
 // file deleted), "apartar launcher actual" and "colocar launcher nuevo" (the
-// running executable moved back first) over the cause. The running
-// executable leaves its path only for the instant between the two renames.
+// running executable moved back first) over the cause. A copy of the running
+// executable is kept at old_executable_path, then the new one is renamed
+// over it; only where that rename is refused (the file of a running program,
+// on Windows) is the running executable moved aside, leaving its path empty
+// for the instant between two renames.
 Result<std::filesystem::path> self_update(HttpClient& client, std::string_view base_url, const PatcherRelease& release,
                                           const std::filesystem::path& executable, ProgressSink& sink,
                                           const FileMover& move = {});
