@@ -287,7 +287,7 @@ void compact_if_worthwhile(const std::filesystem::path& path) {
   if (!grf_cow::worth_compacting(source.size, compact.file_size)) return;
   const std::uint64_t free_bytes = free_bytes_beside(path);
   if (!grf_cow::room_for_copy(compact.file_size, free_bytes)) {
-    logger->info(
+    logger->warn(
         "{} not compacted: {} of its {} bytes are dead space, but its volume has {} bytes free of the {} "
         "a compacted copy needs; it stays valid as it is",
         utf8(path), source.size - compact.file_size, source.size, free_bytes, compact.file_size);
