@@ -63,7 +63,7 @@ std::vector<grf_cow::Extent> live_extents(const GrfArchive& archive, std::uint64
   return live;
 }
 
-// The size of the archive written compactly (today's layout) with a table
+// The size of the archive written compactly (write_archive()'s layout) with a table
 // of `table_size` bytes, and that layout's table offset.
 struct CompactSize {
   std::uint64_t table_offset;
@@ -87,7 +87,7 @@ Result<platform::File> open_same_file(const GrfArchive& archive, const std::file
   return file;
 }
 
-// Writes `archive` whole in today's layout to the temporary file and renames
+// Writes `archive` whole in write_archive()'s layout to the temporary file and renames
 // it over `path`. A failure removes the temporary file and leaves `path` as
 // it was.
 Status replace_with_compacted(GrfArchive archive, const std::filesystem::path& path) {
@@ -183,7 +183,7 @@ GrfPutResult update_made_entries_with(const std::filesystem::path& path, std::ve
   if (made.empty()) return {};
   std::error_code status_ec;
   const auto status = std::filesystem::status(path, status_ec);
-  // A new archive, or an atomic update, is written whole in today's layout.
+  // A new archive, or an atomic update, is written whole in write_archive()'s layout.
   if (atomic || status_ec || status.type() == std::filesystem::file_type::not_found) {
     return put_made_entries(path, std::move(made), atomic);
   }

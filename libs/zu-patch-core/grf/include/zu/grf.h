@@ -201,14 +201,14 @@ GrfPutResult put_made_entries(const std::filesystem::path& archive, std::vector<
 // first. An update that would pass the format's 4 GiB is made as a
 // compaction when the volume has room for the copy, and otherwise fails
 // before anything is written ("GRF archive too large: ..."). A missing
-// archive is created in today's layout, and `atomic` writes the whole
+// archive is created by write_archive(), and `atomic` writes the whole
 // archive to atomic_temp_path() and renames it, as put_made_entries() does.
 GrfPutResult update_made_entries(const std::filesystem::path& archive, std::vector<Result<GrfEntry>> made, bool atomic);
 
 // update_made_entries() of entries made here, as put_entries() makes them.
 GrfPutResult update_entries(const std::filesystem::path& archive, std::span<const GrfNewEntry> entries, bool atomic);
 
-// Rewrites the archive whole in today's layout (the bytes write_archive()
+// Rewrites the archive whole (the bytes write_archive()
 // gives for its entries) into atomic_temp_path() and renames it over the
 // archive. A failure removes the temporary file and leaves the archive as
 // it was.
