@@ -210,15 +210,34 @@ TEST(CopyOnWrite, DeadSpaceIsReusedAndCompactionGivesTheBytesOfANewArchive) {
 
   const auto fresh = dir / "fresh.grf";
   write_fresh_archive(fresh, expected);
+  const auto copy = dir / "copy.grf";
+  std::filesystem::copy_file(path, copy);
   ASSERT_TRUE(compact_archive(path).ok());
   EXPECT_EQ(read_bytes(path), read_bytes(fresh));
   EXPECT_LT(std::filesystem::file_size(path), grown);
   EXPECT_FALSE(std::filesystem::exists(atomic_temp_path(path)));
 
-  // compact_if_worthwhile: nothing to gain on a compact archive.
-  const Bytes compact = read_bytes(path);
+  // Past a quarter of dead space the update's own check compacts too; on a
+  // compact archive it has nothing to gain and leaves the file alone.
+  compact_if_worthwhile(copy);
+  EXPECT_EQ(read_bytes(copy), read_bytes(fresh));
   compact_if_worthwhile(path);
-  EXPECT_EQ(read_bytes(path), compact);
+  EXPECT_EQ(read_bytes(path), read_bytes(fresh));
+}
+
+TEST(CopyOnWrite, LittleDeadSpaceIsLeftUntilItPassesAQuarterOfTheFile) {
+  TempDir dir;
+  const auto path = dir / "data.grf";
+  Contents contents = old_contents();
+  contents["data/big.bin"] = random_bytes(40000, 8);  // most of the file, never replaced
+  write_fresh_archive(path, contents);
+  Contents update;
+  update["data/c.bin"] = random_bytes(700, 31);
+  ASSERT_TRUE(update_made_entries(path, made_of(update), false).status.ok());
+  const Bytes updated = read_bytes(path);
+  compact_if_worthwhile(path);
+  EXPECT_EQ(read_bytes(path), updated);
+  EXPECT_EQ(contents_of(path).value(), merged(contents, update));
 }
 
 TEST(CopyOnWrite, ANewArchiveAndAnAtomicUpdateAreWrittenWholeAsToday) {
