@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 #include "archive_writer.h"
 #include "cow_plan.h"
@@ -122,15 +123,14 @@ struct Applied {
 // be made stops there.
 Applied apply_made(GrfArchive& archive, std::vector<Result<GrfEntry>>& made) {
   Applied applied;
+  std::unordered_set<std::string> seen;
   for (auto& m : made) {
     if (!m.ok()) {
       applied.stopped = std::move(m).error();
       break;
     }
     const std::string name = m->name;
-    if (std::find(applied.names.begin(), applied.names.end(), name) == applied.names.end()) {
-      applied.names.push_back(name);
-    }
+    if (seen.insert(name).second) applied.names.push_back(name);
     archive.entries.insert_or_assign(name, std::move(*m));
     ++applied.count;
   }
