@@ -23,13 +23,17 @@ using Contents = std::map<std::string, Bytes>;
 // The operation an update makes on the archive file, as the test sees it.
 enum class Op { write, flush, truncate };
 
-// Passes operations through until the `fail_at`-th (counted from 0); that
-// one fails, after writing half its bytes when `torn`, and so do all later
-// ones, as if the program had stopped there. Records what it saw.
+// How an operation fails: as a crash (it and every later one fail, as if
+// the program had stopped there), torn (the same, after a write put half its
+// bytes down) or as one I/O error (later operations succeed).
+enum class Fault { crash, torn, one_error };
+
+// Passes operations through until the `fail_at`-th (counted from 0), which
+// fails as `fault` says. Records what it saw.
 class FaultyOps : public GrfFileOps {
  public:
-  FaultyOps(platform::File& file, std::optional<std::size_t> fail_at, bool torn, std::vector<Op>& seen)
-      : plain_(file), fail_at_(fail_at), torn_(torn), seen_(seen) {}
+  FaultyOps(platform::File& file, std::optional<std::size_t> fail_at, Fault fault, std::vector<Op>& seen)
+      : plain_(file), fail_at_(fail_at), torn_(fault == Fault::torn), once_(fault == Fault::one_error), seen_(seen) {}
 
   std::error_code write_at(std::uint64_t offset, ByteView bytes) override {
     if (fails(Op::write)) {
@@ -52,11 +56,12 @@ class FaultyOps : public GrfFileOps {
   bool fails(Op op) {
     const std::size_t index = seen_.size();
     seen_.push_back(op);
-    return fail_at_ && index >= *fail_at_;
+    return fail_at_ && (once_ ? index == *fail_at_ : index >= *fail_at_);
   }
   PlainGrfFileOps plain_;
   std::optional<std::size_t> fail_at_;
   bool torn_;
+  bool once_;
   bool stopped_before_ = false;
   std::vector<Op>& seen_;
 };
@@ -107,9 +112,9 @@ Result<Contents> contents_of(const std::filesystem::path& path) {
 }
 
 GrfPutResult update_through(const std::filesystem::path& path, const Contents& update,
-                            std::optional<std::size_t> fail_at, bool torn, std::vector<Op>& seen) {
+                            std::optional<std::size_t> fail_at, Fault fault, std::vector<Op>& seen) {
   return update_made_entries_with(path, made_of(update), false, [&](platform::File& file) {
-    return std::make_unique<FaultyOps>(file, fail_at, torn, seen);
+    return std::make_unique<FaultyOps>(file, fail_at, fault, seen);
   });
 }
 
@@ -128,7 +133,7 @@ TEST(CopyOnWrite, AFaultAtAnyStepLeavesTheOldArchiveOrAfterTheSwitchTheNewOne) {
   const auto path = dir / "data.grf";
   std::vector<Op> steps;
   std::filesystem::copy_file(original, path);
-  ASSERT_TRUE(update_through(path, changes(), std::nullopt, false, steps).status.ok());
+  ASSERT_TRUE(update_through(path, changes(), std::nullopt, Fault::crash, steps).status.ok());
   const Contents expected_new = merged(old_contents(), changes());
   ASSERT_EQ(contents_of(path).value(), expected_new);
   // Cut, the entries and the table and trailer, flush, the header, flush.
@@ -138,17 +143,22 @@ TEST(CopyOnWrite, AFaultAtAnyStepLeavesTheOldArchiveOrAfterTheSwitchTheNewOne) {
   ASSERT_EQ(std::vector<Op>(steps.end() - 3, steps.end()), last);
   const std::size_t header_step = steps.size() - 2;
 
-  for (const bool torn : {false, true}) {
+  const Bytes old_bytes(with_tail.begin(), with_tail.end() - static_cast<std::ptrdiff_t>(tail.size()));
+  for (const Fault fault : {Fault::crash, Fault::torn, Fault::one_error}) {
     for (std::size_t fail_at = 0; fail_at < steps.size(); ++fail_at) {
-      SCOPED_TRACE(testing::Message() << "fault at step " << fail_at << (torn ? ", torn write" : ""));
+      SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(fault) << " at step " << fail_at);
       std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing);
       std::vector<Op> seen;
-      const auto faulted = update_through(path, changes(), fail_at, torn, seen);
+      const auto faulted = update_through(path, changes(), fail_at, fault, seen);
       EXPECT_FALSE(faulted.status.ok());
       const auto after = contents_of(path);
       ASSERT_TRUE(after.ok()) << after.error().render();
       if (fail_at < header_step) {
         EXPECT_EQ(*after, old_contents());
+        // An I/O error before the switch gives back what was appended.
+        if (fault == Fault::one_error) {
+          EXPECT_EQ(read_bytes(path), old_bytes);
+        }
       } else if (fail_at > header_step) {
         EXPECT_EQ(*after, expected_new);  // only the last flush failed
       } else {
@@ -156,7 +166,7 @@ TEST(CopyOnWrite, AFaultAtAnyStepLeavesTheOldArchiveOrAfterTheSwitchTheNewOne) {
       }
       // The next plain update finishes the job.
       std::vector<Op> again;
-      ASSERT_TRUE(update_through(path, changes(), std::nullopt, false, again).status.ok());
+      ASSERT_TRUE(update_through(path, changes(), std::nullopt, Fault::crash, again).status.ok());
       EXPECT_EQ(contents_of(path).value(), expected_new);
     }
   }

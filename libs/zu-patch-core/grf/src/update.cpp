@@ -152,12 +152,12 @@ Result<std::array<std::uint8_t, switch_end - switch_begin>> switched_header(cons
   return out;
 }
 
-// The writes of a copy-on-write update, in their order.
-Status write_copy_on_write(const GrfArchive& archive, const grf_layout::Layout& layout, const Bytes& table,
+// Everything before the switch: the cut, the new entries, the table and
+// trailer, the first flush. The header still names the old table.
+Status write_before_switch(const GrfArchive& archive, const grf_layout::Layout& layout, const Bytes& table,
                            const std::vector<const grf_layout::Placement*>& fresh, std::uint64_t end, GrfFileOps& ops) {
-  const GrfSource& source = *archive.source;
   // Bytes an update cut short left after the trailer: no archive uses them.
-  if (source.size > end) {
+  if (archive.source->size > end) {
     if (auto ec = ops.truncate(end)) return file_error(ec);
   }
   for (const auto* placed : fresh) {
@@ -169,8 +169,22 @@ Status write_copy_on_write(const GrfArchive& archive, const grf_layout::Layout& 
   const auto trailer = grf_layout::encode_trailer(layout.table_offset);
   if (auto ec = ops.write_at(std::uint64_t{layout.table_offset} + table.size(), trailer)) return file_error(ec);
   if (auto ec = ops.flush()) return file_error(ec);
-  ZU_TRY_ASSIGN(const auto header,
-                switched_header(source, layout.table_offset, static_cast<std::uint32_t>(layout.entries.size())));
+  return ok();
+}
+
+// The writes of a copy-on-write update, in their order.
+Status write_copy_on_write(const GrfArchive& archive, const grf_layout::Layout& layout, const Bytes& table,
+                           const std::vector<const grf_layout::Placement*>& fresh, std::uint64_t end, GrfFileOps& ops) {
+  if (auto before = write_before_switch(archive, layout, table, fresh, end, ops); !before.ok()) {
+    // The header was not touched: what was appended belongs to no archive.
+    // Giving it back at once matters on a full disk; when it cannot be, the
+    // next update cuts it.
+    (void)ops.truncate(end);
+    return before;
+  }
+  // From here on the header may name the new table: nothing is taken back.
+  ZU_TRY_ASSIGN(const auto header, switched_header(*archive.source, layout.table_offset,
+                                                   static_cast<std::uint32_t>(layout.entries.size())));
   if (auto ec = ops.write_at(switch_begin, header)) return file_error(ec);
   if (auto ec = ops.flush()) return file_error(ec);
   return ok();
