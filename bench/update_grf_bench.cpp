@@ -1,16 +1,19 @@
 // An update delivering GRF entries in signed bundles into a large archive:
 // run_update (lock, manifest over loopback HTTPS, plan with verify_hashes
-// on, disk check, downloads, bundle checks, one archive rewrite, state)
+// on, disk check, downloads, bundle checks, one archive update, state)
 // against one cp of the archive, in the same run, with the same entries cut
-// into 1, 4 and 16 bundles. Half of the
-// delivered entries replace entries of the archive, half are new; every
-// bundle's names spread over the whole archive, so each rewrite moves most
-// of it. The new contents are random bytes; the archive format has every
-// new entry tried at zlib level 6, the slowest step on such content, so the
-// time of that step alone is printed for scale. The update runs in a child
-// process so that its peak memory is its own. Targets: 4 bundles <= 1.5 x
-// one cp; the slowest bundle count <= 1.3 x the fastest; peak memory <= 256
-// MiB + the largest bundle at every bundle count.
+// into 1, 4 and 16 bundles, and against the same update (4 bundles) into an
+// archive holding nothing else. Half of the delivered entries replace
+// entries of the archive, half are new; every bundle's names spread over the
+// whole archive. The update changes the archive copy-on-write, so what the
+// archive already holds should add little. The new contents are random
+// bytes; the archive format has every new entry tried at zlib level 6, the
+// slowest step on such content, so the time of that step alone is printed
+// for scale. The update runs in a child process so that its peak memory is
+// its own. Targets: 4 bundles <= 1.5 x one cp; the slowest bundle count <=
+// 1.3 x the fastest; 4 bundles <= 1.3 x the same into an archive holding
+// nothing else; peak memory <= 256 MiB + the largest bundle at every bundle
+// count.
 //
 //   update_grf_bench [--scale S] [--runs N] [--dir DIR] [--keep]
 //   full size (scale 1): 2,000 entries in 1, 4, 16 bundles into a 1 GiB archive of
@@ -190,6 +193,7 @@ int run(const Options& o) {
   run_checked(cp);  // warm-up: the archive is read once
 
   std::vector<Measured> measured;
+  double into_empty = 0;  // best update of the main bundle count into an empty archive
   bool atomic = false;
   for (const std::uint64_t count : bundle_counts) {
     assign_bundles(delivery, count);
@@ -234,6 +238,26 @@ int run(const Options& o) {
       grf_bench::settle();
       theirs_flushed.push_back(run_checked(cp_flushed).seconds);
     }
+    if (count == main_bundle_count) {
+      // The same update into an archive that holds nothing else.
+      const auto empty = scratch.path() / "empty.grf";
+      must(zu::create_empty_archive(empty), "create an empty archive");
+      std::vector<double> alone;
+      for (int r = 0; r <= o.runs; ++r) {
+        run_checked({"cp", empty.string(), archive.string()});
+        std::filesystem::remove(inputs.state_file);
+        grf_bench::settle();
+        const auto child = run_checked(update, true);
+        double seconds = 0;
+        long kib = 0;
+        double cpu = 0;
+        if (std::sscanf(child.out.c_str(), "%lf %ld %lf", &seconds, &kib, &cpu) != 3) {
+          throw Failure("the update printed no figures: " + child.out);
+        }
+        if (r > 0) alone.push_back(seconds);
+      }
+      into_empty = *std::min_element(alone.begin(), alone.end());
+    }
     m.seconds = *std::min_element(ours.begin(), ours.end());
     m.cp = *std::min_element(theirs.begin(), theirs.end());
     m.cp_flushed = *std::min_element(theirs_flushed.begin(), theirs_flushed.end());
@@ -248,9 +272,9 @@ int run(const Options& o) {
   });
 
   std::printf("update, GRF entries: %zu entries (%.1f MiB) into a %.1f MiB archive of %" PRIu64
-              " entries, %s rewrite, best of %d\n",
+              " entries, %s, best of %d\n",
               delivery.files.size(), mib(delivery.bytes), mib(std::filesystem::file_size(pristine)), archive_entries,
-              atomic ? "atomic" : "in-place", o.runs);
+              atomic ? "atomic" : "copy-on-write", o.runs);
   std::printf("  compressing the new entries alone takes %.3f s on one thread\n", deflate);
   bool ok = true;
   double fastest = measured.front().seconds;
@@ -269,6 +293,9 @@ int run(const Options& o) {
     if (m.bundles == main_bundle_count) {
       std::printf("  %" PRIu64 " bundles against one cp:\n", m.bundles);
       ok = verdict(m.seconds, m.cp, 1.5) && ok;
+      std::printf("  %" PRIu64 " bundles against the same update into an empty archive (%.3f s):\n", m.bundles,
+                  into_empty);
+      ok = verdict(m.seconds, into_empty, 1.3) && ok;
     }
   }
   std::printf("  slowest bundle count against the fastest:\n");

@@ -1,8 +1,10 @@
 // Crash trials of the update: the real `zupatch update` is killed with
 // SIGKILL at seeded moments spread over an update run (and some aimed at the
-// GRF archive rewrites); after each kill `zupatch update --repair` must leave
-// the game folder exactly as published, record the manifest in the state
-// and leave no lock that blocks the next run.
+// GRF archive writes). After each kill, without any repair, the archive must
+// open with every published entry holding its old or its new content (or
+// absent when it is new); then a plain `zupatch update` must leave the game
+// folder exactly as published, record the manifest in the state and leave
+// no lock that blocks the next run.
 //
 // ZU_FAULT_SEED sets the base seed (trial i uses base + i), ZU_FAULT_TRIALS
 // the number of trials spread over the run and ZU_FAULT_AIMED the number
@@ -194,6 +196,24 @@ class CrashTrials : public ::testing::Test {
     return old != old_digests_.end() && blake3(*content) == old->second ? "stale" : "broken";
   }
 
+  // What a kill may not leave in the archive: an archive that no longer
+  // opens, an entry that neither the old nor the new release holds, an
+  // entry of the old release gone.
+  [[nodiscard]] std::vector<std::string> archive_faults() const {
+    auto opened = open_archive(archive());
+    if (!opened.ok()) return {"archive unreadable: " + opened.error().render()};
+    std::vector<std::string> found;
+    for (const auto& f : pub_.files) {
+      if (f.target != FileTarget::grf) continue;
+      const std::string kind = entry_kind(*opened, f);
+      if (kind == "broken") found.push_back("entry " + f.path + " neither old nor new");
+      if (kind == "missing" && old_digests_.contains(grf_entry_name(f.path))) {
+        found.push_back("entry " + f.path + " of the old release lost");
+      }
+    }
+    return found;
+  }
+
   // What is wrong with a published file in the game folder, if anything.
   [[nodiscard]] std::optional<std::string> file_difference(const std::optional<GrfArchive>& opened,
                                                            const PublishedFile& f) const {
@@ -267,7 +287,7 @@ class CrashTrials : public ::testing::Test {
   bool atomic_ = env_number("ZU_FAULT_ATOMIC", 0) != 0;
 };
 
-TEST_F(CrashTrials, RepairAfterAKillAtAnyMomentRestoresThePublication) {
+TEST_F(CrashTrials, AfterAKillAtAnyMomentTheArchiveIsOldOrNewAndAPlainUpdateEndsEqualToThePublication) {
   install_old_release();
   if (HasFatalFailure()) return;
 
@@ -304,8 +324,8 @@ TEST_F(CrashTrials, RepairAfterAKillAtAnyMomentRestoresThePublication) {
   fmt::print(
       " s\n(kill s: the moment in that run, counted in a trial from the last output line before it; "
       "+t: t s after a rewrite began)\n");
-  print_row("trial", "seed", "kill s", "phase at the kill", "lock", "archive after the kill", "repair",
-            "after the repair");
+  print_row("trial", "seed", "kill s", "phase at the kill", "lock", "archive after the kill", "update",
+            "after the update");
   int index = 0;
   for (const auto& moment : moments) {
     ++index;
@@ -321,9 +341,10 @@ TEST_F(CrashTrials, RepairAfterAKillAtAnyMomentRestoresThePublication) {
     const std::string phase = killed.killed ? phase_at_end(killed.lines) : "ended before the kill";
     const bool lock_left = fs::exists(pub_.game() / lock_file_name);
     const std::string archive_state = describe_archive();
+    EXPECT_EQ(archive_faults(), std::vector<std::string>{}) << archive_state;
 
-    const auto repair = run_tool(client_args("update", true));
-    EXPECT_TRUE(repair.succeeded()) << repair.output();
+    const auto finish = run_tool(client_args("update"));
+    EXPECT_TRUE(finish.succeeded()) << finish.output();
     auto found = differences();
     // A second run takes the lock and finds nothing to do; so does the check.
     const auto again = run_tool(client_args("update"));
@@ -336,13 +357,13 @@ TEST_F(CrashTrials, RepairAfterAKillAtAnyMomentRestoresThePublication) {
     }
     EXPECT_EQ(found, std::vector<std::string>{});
 
-    const std::string repair_text =
-        fmt::format("{} {:.2f} s", repair.succeeded() ? "ok" : "FAILED", repair.took.count());
+    const std::string finish_text =
+        fmt::format("{} {:.2f} s", finish.succeeded() ? "ok" : "FAILED", finish.took.count());
     const std::string result = found.empty() ? "equal to publication; " + leftovers() : "DIFFERS: " + found.front();
     const std::string at_text = moment.in_rewrite ? fmt::format("+{:.3f}", moment.after.count())
                                                   : fmt::format("{:.3f}", moment.in_reference.count());
     print_row(std::to_string(index), std::to_string(moment.seed), at_text, phase, lock_left ? "left" : "-",
-              archive_state, repair_text, result);
+              archive_state, finish_text, result);
     std::fflush(stdout);
   }
 }

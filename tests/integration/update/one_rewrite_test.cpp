@@ -1,6 +1,7 @@
-// Each archive is rewritten once per update with the entries of every
+// Each archive is written once per update with the entries of every
 // bundle, giving the bytes that applying the bundles one after another
-// gives; a failure part-way keeps what the bundles before it delivered; a
+// gives (an update in place changes the archive copy-on-write: the same
+// bytes once both are compacted); a failure part-way keeps what the bundles before it delivered; a
 // volume too small for the update is found before anything is downloaded.
 #include <gtest/gtest.h>
 
@@ -46,7 +47,15 @@ class OneRewrite : public ::testing::TestWithParam<bool> {
       if (d.bundle == stop) break;
       EXPECT_TRUE(put_entry(reference.path() / "cobalt.grf", d.path, as_bytes(d.content), atomic).ok());
     }
-    return read_whole(reference.path() / "cobalt.grf");
+    return comparable(reference.path() / "cobalt.grf", atomic);
+  }
+  // The archive's bytes; compacted first unless atomic (an atomic update
+  // writes it whole already).
+  static Bytes comparable(const std::filesystem::path& path, bool atomic) {
+    if (!atomic) {
+      EXPECT_TRUE(compact_archive(path).ok());
+    }
+    return read_whole(path);
   }
   static Bytes read_whole(const std::filesystem::path& path) {
     const std::string text = read_file(path);
@@ -65,7 +74,7 @@ TEST_P(OneRewrite, SameArchiveAsApplyingTheBundlesInTurn) {
   context.atomic_grf_writes = atomic;
   const auto status = run_update(context, sink);
   ASSERT_TRUE(status.ok()) << status.error().render();
-  EXPECT_EQ(read_whole(pub.game() / "cobalt.grf"), applied_one_by_one("", atomic));
+  EXPECT_EQ(comparable(pub.game() / "cobalt.grf", atomic), applied_one_by_one("", atomic));
   EXPECT_EQ(entry_text(pub.game() / "cobalt.grf", "data/shared.bin"), "short");
   EXPECT_EQ(entry_text(pub.game() / "cobalt.grf", "data/only1.txt"), "first");
   EXPECT_FALSE(std::filesystem::exists(context.work_dir / "grf_stage.zupatch_tmp"));
@@ -78,7 +87,7 @@ TEST_P(OneRewrite, AFailedBundleKeepsWhatTheBundlesBeforeItDelivered) {
   context.atomic_grf_writes = GetParam();
   const auto status = run_update(context, sink);
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(read_whole(pub.game() / "cobalt.grf"), applied_one_by_one("bundles/3.zpk", GetParam()));
+  EXPECT_EQ(comparable(pub.game() / "cobalt.grf", GetParam()), applied_one_by_one("bundles/3.zpk", GetParam()));
   EXPECT_EQ(entry_text(pub.game() / "cobalt.grf", "data/c.spr").front(), '<');
   EXPECT_FALSE(std::filesystem::exists(pub.state_file()));
 }

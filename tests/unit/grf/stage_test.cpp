@@ -1,6 +1,7 @@
-// The update's stage: every archive rewritten from the entries of several
-// bundles gives the file that putting them one by one gives, whether the
-// content was held in memory or staged in the work folder.
+// The update's stage: every archive written from the entries of several
+// bundles holds what putting them one by one gives, whether the content was
+// held in memory or staged in the work folder. An atomic update gives the
+// very same file; a copy-on-write one the same file once both are compacted.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -72,6 +73,19 @@ TEST_P(GrfStageTest, SameArchivesAsPuttingOneByOne) {
     EXPECT_FALSE(std::filesystem::exists(spill));
   }
   for (const char* archive : {"data.grf", "other.grf"}) {
+    if (!c.atomic) {
+      const auto put = open_archive(one_by_one / archive);
+      const auto written = open_archive(staged / archive);
+      ASSERT_TRUE(put.ok() && written.ok()) << archive;
+      ASSERT_EQ(written->entries.size(), put->entries.size()) << archive;
+      for (const auto& [name, entry] : put->entries) {
+        EXPECT_EQ(read_entry(*written, name).value(), read_entry(*put, name).value()) << archive << " " << name;
+      }
+      // Compacted, both are the same file (the compaction also drops the
+      // record an empty entry put last leaves, which reading skips).
+      ASSERT_TRUE(compact_archive(staged / archive).ok());
+      ASSERT_TRUE(compact_archive(one_by_one / archive).ok());
+    }
     EXPECT_EQ(read_bytes(staged / archive), read_bytes(one_by_one / archive)) << archive;
   }
 }

@@ -1,4 +1,4 @@
-// zupatch grf create|list|extract|put: inspect and change GRF archives.
+// zupatch grf create|list|extract|put|compact: inspect and change GRF archives.
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -85,15 +85,24 @@ void add_put(CLI::App& grf) {
   });
 }
 
+void add_compact(CLI::App& grf) {
+  auto* cmd = grf.add_subcommand(
+      "compact", "Rewrite an archive without dead space, as `grf create` and one `grf put` per entry would write it");
+  auto archive = std::make_shared<std::string>();
+  cmd->add_option("archive", *archive, "Archive to compact")->required();
+  cmd->callback([archive] { check(zu::compact_archive(path_from_utf8(*archive))); });
+}
+
 }  // namespace
 
 void add_grf_command(CLI::App& app) {
-  auto* grf = app.add_subcommand("grf", "Create, list, extract from and change GRF archives");
+  auto* grf = app.add_subcommand("grf", "Create, list, extract from, change and compact GRF archives");
   grf->require_subcommand(1);
   add_create(*grf);
   add_list(*grf);
   add_extract(*grf);
   add_put(*grf);
+  add_compact(*grf);
 }
 
 }  // namespace zupatch

@@ -179,6 +179,11 @@ GrfPutResult put_made_entries(const std::filesystem::path& path, std::vector<Res
   return {applied, std::move(stopped)};
 }
 
+GrfPutResult update_entries(const std::filesystem::path& path, std::span<const GrfNewEntry> entries, bool atomic) {
+  if (entries.empty()) return {};
+  return update_made_entries(path, make_entries(entries), atomic);
+}
+
 Status put_entry(const std::filesystem::path& path, std::string_view name, ByteView content, bool atomic) {
   const GrfNewEntry entry{name, content};
   return put_entries(path, std::span(&entry, 1), atomic).status;

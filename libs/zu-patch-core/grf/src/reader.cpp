@@ -24,7 +24,8 @@ constexpr std::uint64_t max_reserve = std::uint64_t{64} << 20;
 // errors come back unchanged (with the read context); zlib errors come
 // back in `zlib_error`.
 Status inflate_from_file(const GrfSource& source, std::uint64_t offset, std::uint64_t length,
-                         const std::function<void(ByteView)>& sink, std::optional<Error>& zlib_error) {
+                         const std::function<void(ByteView)>& sink, std::optional<Error>& zlib_error,
+                         std::uint64_t* stream_length = nullptr) {
   Bytes buffer(static_cast<std::size_t>(std::min(length, read_chunk)));
   std::uint64_t done = 0;
   std::optional<Error> io_error;
@@ -39,7 +40,7 @@ Status inflate_from_file(const GrfSource& source, std::uint64_t offset, std::uin
         done += n;
         return ByteView(buffer.data(), n);
       },
-      sink);
+      sink, stream_length);
   if (status.ok()) return ok();
   if (io_error) return std::move(*io_error);
   zlib_error = std::move(status).error();
@@ -168,13 +169,17 @@ Result<GrfArchive> open_archive(const std::filesystem::path& path) {
   ZU_TRY(source->read(0, header_bytes));
   ZU_TRY_ASSIGN(const auto header, grf_layout::parse_header(header_bytes, source->size));
 
-  // The table runs from its offset up to the trailer.
+  // The table runs from its offset up to the trailer at the latest; its
+  // stream ends where the header's table ends, whatever follows it.
   GrfTableParser parser(header.table_offset, source->size);
   std::optional<Error> zlib_error;
+  std::uint64_t table_length = 0;
   ZU_TRY(inflate_from_file(
       *source, header.table_offset, source->size - grf_layout::trailer_size - header.table_offset,
-      [&](ByteView piece) { parser.feed(piece); }, zlib_error));
+      [&](ByteView piece) { parser.feed(piece); }, zlib_error, &table_length));
   if (zlib_error) return std::move(*zlib_error);
+  source->table_offset = header.table_offset;
+  source->table_end = header.table_offset + table_length;
   ZU_TRY_ASSIGN(auto entries, parser.finish());
 
   GrfArchive archive;

@@ -30,12 +30,14 @@ struct InflateStream {
 
 }  // namespace
 
-Status inflate(const std::function<Result<ByteView>()>& next_input, const std::function<void(ByteView)>& sink) {
+Status inflate(const std::function<Result<ByteView>()>& next_input, const std::function<void(ByteView)>& sink,
+               std::uint64_t* stream_length) {
   InflateStream stream;
   if (!stream.ready) return Error(zlib_message(stream.z, Z_MEM_ERROR));
   std::array<std::uint8_t, 64 * 1024> chunk{};
   ByteView input;
   bool input_done = false;
+  std::uint64_t consumed = 0;  // counted here: zlib's own count is 32-bit on Windows
   for (;;) {
     if (input.empty() && !input_done) {
       ZU_TRY_ASSIGN(input, next_input());
@@ -48,9 +50,13 @@ Status inflate(const std::function<Result<ByteView>()>& next_input, const std::f
     stream.z.avail_out = static_cast<uInt>(chunk.size());
     const int code = ::inflate(&stream.z, Z_NO_FLUSH);
     const auto produced = chunk.size() - stream.z.avail_out;
+    consumed += step - stream.z.avail_in;
     input = input.subspan(step - stream.z.avail_in);
     if (produced > 0) sink(ByteView(chunk.data(), produced));
-    if (code == Z_STREAM_END) return ok();
+    if (code == Z_STREAM_END) {
+      if (stream_length != nullptr) *stream_length = consumed;
+      return ok();
+    }
     if (code == Z_BUF_ERROR && produced == 0 && input_done) return Error("unexpected end of zlib stream");
     if (code != Z_OK && code != Z_BUF_ERROR) return Error(zlib_message(stream.z, code));
   }

@@ -48,8 +48,10 @@ class Deflater {
 // input) and hands every decompressed piece to `sink`, until the stream ends.
 // Errors carry zlib's own message; input that runs out first is
 // "unexpected end of zlib stream". Bytes after the end of the stream are
-// ignored.
-Status inflate(const std::function<Result<ByteView>()>& next_input, const std::function<void(ByteView)>& sink);
+// ignored; `stream_length`, when given, receives the number of input bytes
+// the stream took (where it ends).
+Status inflate(const std::function<Result<ByteView>()>& next_input, const std::function<void(ByteView)>& sink,
+               std::uint64_t* stream_length = nullptr);
 
 // Inflates one whole stream into `out`, which must come out exactly full.
 // False when the stream is damaged or inflates to another size: inflate()

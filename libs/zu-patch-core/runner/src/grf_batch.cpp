@@ -75,7 +75,8 @@ Status GrfBatch::flush() {
   for (const auto& item : items_) entries.push_back({item.name, item.content});
   Status status = ok();
   if (options_.repair) status = set_aside_damaged_archive(archive_);
-  if (status.ok()) status = put_entries(archive_, entries, options_.atomic).status;
+  if (status.ok()) status = update_entries(archive_, entries, options_.atomic).status;
+  if (status.ok() && !options_.atomic) compact_if_worthwhile(archive_);
   items_.clear();
   owned_.clear();
   held_bytes_ = 0;

@@ -6,7 +6,7 @@
 #include <exception>
 #include <new>
 
-#include "grf_batch.h"
+#include "grf_batch.h"  // set_aside_damaged_archive
 #include "zu/grf.h"
 #include "zu/parallel.h"
 #include "zu/platform/utf8_path.h"
@@ -146,10 +146,13 @@ Status GrfStage::write_target(Target& target, const platform::File* spill) {
       ++end;
     }
     ZU_TRY_ASSIGN(auto entries, make_round(target, next, end, spill));
-    const auto put = put_made_entries(target.archive, std::move(entries), options_.atomic);
+    const auto put = update_made_entries(target.archive, std::move(entries), options_.atomic);
     if (!put.status.ok()) return put.status;
     next = end;
   }
+  // Copy-on-write leaves the replaced entries and the old table as dead
+  // space; an atomic update already wrote the archive compactly.
+  if (!options_.atomic) compact_if_worthwhile(target.archive);
   return ok();
 }
 

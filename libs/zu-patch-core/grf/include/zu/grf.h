@@ -190,4 +190,33 @@ GrfPutResult put_entries(const std::filesystem::path& archive, std::span<const G
 // can be done ahead, while later entries are still on their way.
 GrfPutResult put_made_entries(const std::filesystem::path& archive, std::vector<Result<GrfEntry>> made, bool atomic);
 
+// How an update or a repair changes an archive: put_made_entries()'s
+// entries and results, but an existing archive is changed copy-on-write.
+// The new and replaced entries go into dead space that no entry of the
+// current archive uses, or after its end; then the new table and trailer;
+// a flush; then one write of the header's table offset and count inside
+// its first 46 bytes, and a second flush. Until that write the file reads
+// as the old archive, after it as the new one, whatever fails or stops in
+// between. Bytes left after the trailer by an update cut short are cut off
+// first. An update that would pass the format's 4 GiB is made as a
+// compaction when the volume has room for the copy, and otherwise fails
+// before anything is written ("GRF archive too large: ..."). A missing
+// archive is created by write_archive(), and `atomic` writes the whole
+// archive to atomic_temp_path() and renames it, as put_made_entries() does.
+GrfPutResult update_made_entries(const std::filesystem::path& archive, std::vector<Result<GrfEntry>> made, bool atomic);
+
+// update_made_entries() of entries made here, as put_entries() makes them.
+GrfPutResult update_entries(const std::filesystem::path& archive, std::span<const GrfNewEntry> entries, bool atomic);
+
+// Rewrites the archive whole (the bytes write_archive()
+// gives for its entries) into atomic_temp_path() and renames it over the
+// archive. A failure removes the temporary file and leaves the archive as
+// it was.
+Status compact_archive(const std::filesystem::path& archive);
+
+// compact_archive() when dead space passes a quarter of the archive file and
+// the volume has room for the compacted copy; otherwise, or when the
+// compaction fails, the archive stays as it is and the log says why.
+void compact_if_worthwhile(const std::filesystem::path& archive);
+
 }  // namespace zu
