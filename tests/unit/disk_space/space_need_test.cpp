@@ -60,7 +60,25 @@ TEST(SpaceNeeded, AddsDownloadRewriteAndWhatIsStagedPastTheBudget) {
       {UINT64_MAX - 5, 1000, 0, 256, UINT64_MAX},  // never wraps
   };
   for (const auto& c : cases) EXPECT_EQ(space_needed(c.download, c.rewrite, c.grf_total, c.budget), c.needed);
-  EXPECT_EQ(rewrite_room(1 << 30, 5 << 20), (std::uint64_t{1} << 30) + (5 << 20));
+}
+
+TEST(RewriteRoom, CopyOnWriteNeedsTheNewEntriesAndTableNotTheWholeArchive) {
+  constexpr std::uint64_t mib = 1 << 20;
+  constexpr std::uint64_t gib = std::uint64_t{1} << 30;
+  struct Case {
+    const char* label;
+    std::uint64_t archive, table, incoming;
+    bool atomic;
+    std::uint64_t room;
+  };
+  const Case cases[] = {
+      {"copy-on-write", 2 * gib, 3 * mib, 5 * mib, false, 5 * mib + 6 * mib + mib},
+      {"atomic: the whole new archive beside it", 2 * gib, 3 * mib, 5 * mib, true, 2 * gib + 5 * mib},
+      {"past 4 GiB: made as a compaction", 4 * gib - mib, 3 * mib, 5 * mib, false, 4 * gib + 4 * mib},
+      {"no archive yet", 0, 0, 5 * mib, false, 5 * mib + mib},
+      {"never wraps", UINT64_MAX - 5, 0, 100, true, UINT64_MAX},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rewrite_room(c.archive, c.table, c.incoming, c.atomic), c.room) << c.label;
 }
 
 TEST(RequireFreeSpace, NamesBothFiguresInBothLanguages) {

@@ -32,7 +32,7 @@ Result<Header> parse_header(std::span<const std::uint8_t, header_size> bytes, st
   if (std::memcmp(bytes.data(), signature.data(), signature.size()) != 0) return Error("invalid GRF signature");
   Header header{load_u32(bytes.data() + 20), load_u32(bytes.data() + 32)};
   if (!is_supported_version(header.version)) {
-    return Error(fmt::format("unsupported GRF version: 0x{:X}", header.version));
+    return Error(fmt::format("unsupported GRF version: 0x{:X}", header.version), ErrorKind::unsupported_version);
   }
   if (header.table_offset >= file_size - trailer_size) return Error("invalid GRF table offset");
   return header;

@@ -148,7 +148,7 @@ Result<Bytes> read_stored_prefix(const GrfArchive& archive, const GrfEntry& entr
 }  // namespace
 
 Error grf_read_error(const std::filesystem::path& path, const std::error_code& ec) {
-  return Error(ec.message()).context("read GRF " + platform::path_to_utf8(path));
+  return Error(ec.message(), ErrorKind::io).context("read GRF " + platform::path_to_utf8(path));
 }
 
 Status GrfSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
@@ -156,7 +156,9 @@ Status GrfSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const 
   return ok();
 }
 
-Result<GrfArchive> open_archive(const std::filesystem::path& path) {
+namespace {
+
+Result<GrfArchive> parse_archive(const std::filesystem::path& path) {
   auto source = std::make_shared<GrfSource>();
   source->path = path;
   std::error_code ec;
@@ -186,6 +188,33 @@ Result<GrfArchive> open_archive(const std::filesystem::path& path) {
   archive.entries = std::move(entries);
   archive.version = header.version;
   archive.source = std::move(source);
+  return archive;
+}
+
+}  // namespace
+
+Result<std::uint64_t> table_span(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto file = platform::File::open(path, platform::OpenMode::read, ec);
+  if (ec) return grf_read_error(path, ec);
+  std::uint64_t size = 0;
+  if (auto size_ec = file.size(size)) return grf_read_error(path, size_ec);
+  if (size < grf_layout::min_file_size) return Error("GRF too small", ErrorKind::damaged_archive);
+  std::array<std::uint8_t, grf_layout::header_size> header_bytes{};
+  if (auto read_ec = file.read_exact_at(0, std::as_writable_bytes(std::span(header_bytes)))) {
+    return grf_read_error(path, read_ec);
+  }
+  ZU_TRY_ASSIGN(const auto header, grf_layout::parse_header(header_bytes, size));
+  return size - header.table_offset;
+}
+
+Result<GrfArchive> open_archive(const std::filesystem::path& path) {
+  auto archive = parse_archive(path);
+  // What the file system did not report and the version check did not
+  // refuse is the archive's own bytes failing to parse.
+  if (!archive.ok() && archive.error().kind() == ErrorKind::ordinary) {
+    return std::move(archive).error().with_kind(ErrorKind::damaged_archive);
+  }
   return archive;
 }
 

@@ -6,7 +6,7 @@
 #include <exception>
 #include <new>
 
-#include "grf_batch.h"  // set_aside_damaged_archive
+#include "damaged_archive.h"
 #include "zu/grf.h"
 #include "zu/parallel.h"
 #include "zu/platform/utf8_path.h"

@@ -11,7 +11,6 @@
 
 #include "delivery_rules.h"
 #include "fetch_ahead.h"
-#include "grf_batch.h"
 #include "grf_stage.h"
 #include "space_check.h"
 #include "zu/bundle.h"
@@ -220,7 +219,7 @@ Status Runner::deliver(const Manifest& manifest, const std::vector<PendingFile>&
   if (ec) return Error(ec.message());
   published_ = index_published(manifest, inputs_.default_grf);
   // Nothing is downloaded when the volumes cannot take the update.
-  ZU_TRY(check_disk_space(inputs_.game_dir, inputs_.default_grf, manifest, pending, work));
+  ZU_TRY(check_disk_space(inputs_.game_dir, inputs_.default_grf, manifest, pending, work, inputs_.atomic_grf_writes));
 
   stage_.emplace(inputs_.grf_writes(), work / "grf_stage.zupatch_tmp");
   // Whatever stopped the deliveries, the archives receive what came before
@@ -359,7 +358,7 @@ Status Runner::deliver_raw(const PendingFile& file, const std::filesystem::path&
 // archive holds a loose file, so the order between the two kinds is free).
 Status Runner::apply(std::string_view path, ItemTarget target, const std::optional<std::string>& grf_name,
                      ByteView content) {
-  if (target == ItemTarget::loose_file) return apply_item(inputs_, path, target, grf_name, content);
+  if (target == ItemTarget::loose_file) return apply_loose_file(inputs_, path, content);
   const std::string key = grf_name.value_or("");  // no name and an empty one both mean the default
   auto archive = archive_paths_.find(key);
   if (archive == archive_paths_.end()) {
@@ -400,14 +399,7 @@ Result<std::filesystem::path> write_new_temp(const std::filesystem::path& file, 
 
 }  // namespace
 
-Status apply_item(const UpdateInputs& inputs, std::string_view path, ItemTarget target,
-                  const std::optional<std::string>& grf_name, ByteView content) {
-  if (target == ItemTarget::grf_entry) {
-    GrfBatch batch(inputs.grf_writes());
-    ZU_TRY_ASSIGN(const auto archive, grf_archive_path(inputs.game_dir, inputs.default_grf, grf_name));
-    ZU_TRY(batch.add(archive, grf_entry_name(path), content));
-    return batch.flush();
-  }
+Status apply_loose_file(const UpdateInputs& inputs, std::string_view path, ByteView content) {
   ZU_TRY_ASSIGN(const auto file, resolve_in_game_dir(inputs.game_dir, path));
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);

@@ -6,13 +6,14 @@
 
 #include "grf_stage.h"
 #include "space_need.h"
+#include "zu/grf.h"
 #include "zu/platform/disk_space.h"
 #include "zu/platform/utf8_path.h"
 
 namespace zu {
 
 Status check_disk_space(const std::filesystem::path& game_dir, std::string_view default_grf, const Manifest& manifest,
-                        const std::vector<PendingFile>& pending, const std::filesystem::path& work) {
+                        const std::vector<PendingFile>& pending, const std::filesystem::path& work, bool atomic) {
   const UpdateFootprint footprint = update_footprint(manifest.files, pending);
   std::uint64_t largest_rewrite = 0;
   std::uint64_t grf_total = 0;
@@ -23,7 +24,11 @@ Status check_disk_space(const std::filesystem::path& game_dir, std::string_view 
     if (!archive.ok()) continue;
     std::error_code ec;
     const auto size = std::filesystem::file_size(*archive, ec);
-    largest_rewrite = std::max(largest_rewrite, rewrite_room(ec ? 0 : size, incoming));
+    // An archive whose header cannot be read is rebuilt whole (or fails
+    // later with the reader's error): its full size is the room to keep.
+    const auto span = ec ? Result<std::uint64_t>(0) : table_span(*archive);
+    const bool whole = atomic || !span.ok();
+    largest_rewrite = std::max(largest_rewrite, rewrite_room(ec ? 0 : size, span.ok() ? *span : 0, incoming, whole));
   }
   const std::uint64_t needed = space_needed(footprint.download, largest_rewrite, grf_total, grf_stage_default_budget);
   for (const auto& folder : {work, game_dir}) {

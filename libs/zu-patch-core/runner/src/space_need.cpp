@@ -42,6 +42,13 @@ UpdateFootprint update_footprint(std::span<const ManifestFile> files, std::span<
   return footprint;
 }
 
+std::uint64_t rewrite_room(std::uint64_t archive_size, std::uint64_t table_span, std::uint64_t incoming, bool atomic) {
+  constexpr std::uint64_t format_limit = std::uint64_t{1} << 32;
+  const std::uint64_t whole = saturating_add(archive_size, incoming);
+  if (atomic || whole >= format_limit) return whole;
+  return saturating_add(saturating_add(incoming, saturating_add(table_span, table_span)), std::uint64_t{1} << 20);
+}
+
 std::uint64_t space_needed(std::uint64_t download, std::uint64_t largest_rewrite, std::uint64_t grf_total,
                            std::uint64_t memory_budget) {
   const std::uint64_t staged = grf_total > memory_budget ? grf_total - memory_budget : 0;

@@ -26,12 +26,13 @@ struct UpdateFootprint {
 // sizes are the content's (a bundle is compressed, so this errs high).
 UpdateFootprint update_footprint(std::span<const ManifestFile> files, std::span<const PendingFile> pending);
 
-// The room an archive's rewrite may take beside it: the whole new archive
-// (an atomic rewrite writes it next to the old one; an in-place rewrite
-// grows the file and may need a scratch copy of as much).
-inline std::uint64_t rewrite_room(std::uint64_t archive_size, std::uint64_t incoming) {
-  return archive_size + incoming;
-}
+// The room an archive's update may take on its volume. An atomic update
+// writes the whole new archive beside the old one, and so does an update
+// that would pass the format's 4 GiB (it is made as a compaction). A
+// copy-on-write update adds only the new entries and a new table after the
+// live data: twice the current table span (it grows with the new names)
+// and a MiB for padding and the trailer errs high.
+std::uint64_t rewrite_room(std::uint64_t archive_size, std::uint64_t table_span, std::uint64_t incoming, bool atomic);
 
 // Downloads, plus the largest rewrite, plus content staged past the budget.
 std::uint64_t space_needed(std::uint64_t download, std::uint64_t largest_rewrite, std::uint64_t grf_total,

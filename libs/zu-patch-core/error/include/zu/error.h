@@ -9,9 +9,15 @@
 
 namespace zu {
 
+// What a caller may decide on. Decisions switch on the kind, never on the
+// message text, which stays free to change.
 enum class ErrorKind {
   ordinary,
-  cancelled,  // the user asked to stop; never retried, never logged as a warning
+  cancelled,            // the user asked to stop; never retried, never logged as a warning
+  io,                   // the file system failed (read, write, open): says nothing about the bytes
+  damaged_archive,      // an archive whose bytes no longer parse
+  unsupported_version,  // a format version this program does not know
+  not_found,            // what was asked for does not exist
 };
 
 // An error message with the messages of the operations that led to it.
@@ -27,6 +33,12 @@ class Error {
     return *this;
   }
   Error&& context(std::string outer) && { return std::move(context(std::move(outer))); }
+
+  // Gives the error its kind where the layer that knows it classifies it.
+  Error&& with_kind(ErrorKind kind) && {
+    kind_ = kind;
+    return std::move(*this);
+  }
 
   [[nodiscard]] const std::vector<std::string>& chain() const { return chain_; }
   [[nodiscard]] const std::string& message() const { return chain_.front(); }

@@ -64,6 +64,11 @@ std::string normalize_entry_name(std::string_view name);
 // data out of bounds". Never writes to the file.
 Result<GrfArchive> open_archive(const std::filesystem::path& path);
 
+// The bytes from the table the header names to the end of the file (the
+// table, the trailer and anything after it), from the header alone: what
+// an update's new table needs room for, without reading the table.
+Result<std::uint64_t> table_span(const std::filesystem::path& path);
+
 // The entry of that name in any case and with either separator, or null.
 const GrfEntry* find_entry(const GrfArchive& archive, std::string_view name);
 

@@ -40,10 +40,9 @@ inline constexpr std::size_t max_parallel_transfers = 4;
 // over all of the run's transfers.
 Status run_update(const UpdateInputs& inputs, ProgressSink& sink, std::size_t max_transfers = max_parallel_transfers);
 
-// Writes one content into the game folder (through a new temporary file
-// beside it, "<name>.<16 random hex digits>.zupatch_tmp", and a rename) or
-// into a GRF archive (named, or `default_grf`).
-Status apply_item(const UpdateInputs& inputs, std::string_view path, ItemTarget target,
-                  const std::optional<std::string>& grf_name, ByteView content);
+// Writes one loose file into the game folder, through a new temporary file
+// beside it ("<name>.<16 random hex digits>.zupatch_tmp") and a rename. GRF
+// entries go through the run's archive stage instead.
+Status apply_loose_file(const UpdateInputs& inputs, std::string_view path, ByteView content);
 
 }  // namespace zu

@@ -1,8 +1,9 @@
-#include "grf_batch.h"
+#include "damaged_archive.h"
 
 #include <fmt/format.h>
 
 #include <optional>
+#include <string>
 
 #include "zu/grf.h"
 #include "zu/log.h"
@@ -10,16 +11,7 @@
 #include "zu/platform/utf8_path.h"
 
 namespace zu {
-
 namespace {
-
-// Failures that say nothing about the archive's bytes: the file could not be
-// read, or it is a version this reader does not know. Such an archive is left
-// where it is and the rewrite fails with that error.
-bool parse_failure(const Error& error) {
-  const std::string& outer = error.message();
-  return !outer.starts_with("read GRF ") && !outer.starts_with("unsupported GRF version");
-}
 
 // "<name>.damaged", or "<name>.damaged.<n>" with the first n not taken: an
 // earlier copy is evidence too and is never overwritten.
@@ -40,7 +32,9 @@ Status set_aside_damaged_archive(const std::filesystem::path& archive) {
   std::error_code ec;
   if (!std::filesystem::exists(archive, ec)) return ok();
   const auto opened = open_archive(archive);
-  if (opened.ok() || !parse_failure(opened.error())) return ok();
+  // Only the bytes failing to parse make it damaged: an I/O error or an
+  // unknown version says nothing about them.
+  if (opened.ok() || opened.error().kind() != ErrorKind::damaged_archive) return ok();
   const auto damaged = free_damaged_name(archive);
   if (!damaged) {
     return Error("no free name for the damaged copy")
@@ -53,34 +47,6 @@ Status set_aside_damaged_archive(const std::filesystem::path& archive) {
   log::get("zu_patch_core::patch_runner")
       ->warn("archivo GRF dañado apartado como {}", platform::path_to_utf8(*damaged));
   return ok();
-}
-
-Status GrfBatch::add(const std::filesystem::path& archive, std::string entry_name, ByteView content,
-                     std::optional<Bytes> owned) {
-  if (!items_.empty() && archive != archive_) ZU_TRY(flush());
-  archive_ = archive;
-  if (owned) {
-    owned_.push_back(std::move(*owned));
-    content = owned_.back();
-  }
-  held_bytes_ += content.size();
-  items_.push_back({std::move(entry_name), content});
-  return ok();
-}
-
-Status GrfBatch::flush() {
-  if (items_.empty()) return ok();
-  std::vector<GrfNewEntry> entries;
-  entries.reserve(items_.size());
-  for (const auto& item : items_) entries.push_back({item.name, item.content});
-  Status status = ok();
-  if (options_.repair) status = set_aside_damaged_archive(archive_);
-  if (status.ok()) status = update_entries(archive_, entries, options_.atomic).status;
-  if (status.ok() && !options_.atomic) compact_if_worthwhile(archive_);
-  items_.clear();
-  owned_.clear();
-  held_bytes_ = 0;
-  return status;
 }
 
 }  // namespace zu
