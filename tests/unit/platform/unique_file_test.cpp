@@ -5,8 +5,8 @@
 #include <fstream>
 #include <set>
 
-#include "file_links.h"
-#include "temp_dir.h"
+#include "support/file_links.h"
+#include "support/temp_dir.h"
 
 namespace zu::platform {
 namespace {
