@@ -1,0 +1,138 @@
+// The work folder belongs to one user: a folder another account made first,
+// or a link planted on the way to it, stops the update before anything is
+// downloaded or written, and nothing is written through it.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <functional>
+#include <iostream>
+
+#include "publication.h"
+#include "support/file_links.h"
+#include "zu/build_config.h"
+#include "zu/runner.h"
+#include "zu/state.h"
+
+namespace zu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t other_user = 4242;
+
+#ifndef _WIN32
+// Runs `work` in a child process under another user id, as a second account
+// on the machine would; true when it ran to the end.
+bool as_other_user(const std::function<bool()>& work) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool done = ::setgid(other_user) == 0 && ::setuid(other_user) == 0 && work();
+    ::_exit(done ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+#endif
+
+struct Plant {
+  const char* name;
+  bool needs_root;
+  // Prepares the work folder's place as the attacker would; an error skips.
+  std::function<std::error_code(const fs::path& base, const fs::path& victim)> make;
+};
+
+TEST(WorkFolder, OneMadeByAnotherUserOrReachedThroughALinkIsRefusedAndNothingIsWrittenThroughIt) {
+  const std::string server_id = shipped_engine_config().server_id;
+  const Plant plants[] = {
+      {"a link in place of the program's folder", false,
+       [](const fs::path& base, const fs::path& victim) { return make_symlink(victim, base / "zupatcher"); }},
+      {"a link in place of the server's folder", false,
+       [&](const fs::path& base, const fs::path& victim) {
+         fs::create_directories(base / "zupatcher");
+         return make_symlink(victim, base / "zupatcher" / server_id);
+       }},
+#ifndef _WIN32
+      {"a folder of another user id", true,
+       [&](const fs::path& base, const fs::path&) {
+         const auto theirs = base / "zupatcher" / server_id;
+         fs::create_directories(theirs);
+         fs::permissions(theirs, fs::perms::all);
+         const int failed = ::chown(theirs.c_str(), other_user, other_user);
+         return std::error_code(failed == 0 ? 0 : errno, std::generic_category());
+       }},
+      // The reproduced attack: the other account makes the folders first in
+      // a base both can write, and plants a link where a download goes.
+      {"a second account's folders with a planted link", true,
+       [&](const fs::path& base, const fs::path& victim) {
+         fs::permissions(base, fs::perms::all | fs::perms::sticky_bit);
+         const bool planted = as_other_user([&] {
+           std::error_code ec;
+           const auto theirs = base / "zupatcher" / server_id / "raw";
+           fs::create_directories(theirs, ec);
+           fs::permissions(base / "zupatcher", fs::perms::all, ec);
+           fs::permissions(base / "zupatcher" / server_id, fs::perms::all, ec);
+           fs::create_symlink(victim / "precious.txt", theirs / "r.zupatcher_download_tmp", ec);
+           return !ec;
+         });
+         return planted ? std::error_code() : std::make_error_code(std::errc::operation_not_permitted);
+       }},
+#endif
+  };
+  for (const auto& plant : plants) {
+    SCOPED_TRACE(plant.name);
+#ifndef _WIN32
+    if (plant.needs_root && ::geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] " << plant.name << ": needs root to act as another user\n";
+      continue;
+    }
+#endif
+    Publication pub;
+    pub.add({"data/a.txt", "from the bundle", FileTarget::filesystem, std::nullopt, "bundles/core.zpk"});
+    pub.add({"r.txt", "a raw file", FileTarget::filesystem, std::nullopt, std::nullopt});
+    pub.publish(7);
+    TempDir victim_dir;
+    write_file(victim_dir / "precious.txt", "the victim's own file");
+    fs::permissions(victim_dir.path(), fs::perms::all);
+    if (const auto ec = plant.make(pub.temp_base(), victim_dir.path())) {
+      std::cout << "[ SKIPPED  ] " << plant.name << ": " << ec.message() << "\n";
+      continue;
+    }
+    RecordingSink sink;
+    const auto status = run_update(pub.inputs(), sink);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().render().rfind("unsafe work folder ", 0), 0U) << status.error().render();
+    EXPECT_EQ(read_file(victim_dir / "precious.txt"), "the victim's own file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(victim_dir.path()), {}), 1);
+    EXPECT_FALSE(fs::exists(pub.game() / "data" / "a.txt"));
+    EXPECT_FALSE(fs::exists(pub.game() / "r.txt"));
+    EXPECT_FALSE(fs::exists(pub.state_file()));
+    EXPECT_EQ(pub.server.requests("/patch/bundles/core.zpk"), 0);
+  }
+}
+
+// A run makes its own work folder closed to everyone else.
+TEST(WorkFolder, AFreshRunMakesItsWorkFolderForTheUserAlone) {
+  Publication pub;
+  pub.add({"data/a.txt", "from the bundle", FileTarget::filesystem, std::nullopt, "bundles/core.zpk"});
+  pub.publish(7);
+  RecordingSink sink;
+  const auto status = run_update(pub.inputs(), sink);
+  ASSERT_TRUE(status.ok()) << status.error().render();
+  EXPECT_EQ(read_file(pub.game() / "data" / "a.txt"), "from the bundle");
+#ifndef _WIN32
+  for (const auto& folder : {pub.temp_base() / "zupatcher", pub.inputs().work_dir}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777U, 0700U) << folder;
+  }
+#endif
+}
+
+}  // namespace
+}  // namespace zu::test
