@@ -14,6 +14,7 @@
 
 #include "publication.h"
 #include "support/file_links.h"
+#include "support/tool_run.h"
 #include "zu/build_config.h"
 #include "zu/runner.h"
 #include "zu/state.h"
@@ -133,6 +134,44 @@ TEST(WorkFolder, AFreshRunMakesItsWorkFolderForTheUserAlone) {
   }
 #endif
 }
+
+#ifndef _WIN32
+// Without LOCALAPPDATA the data folder was once under the current folder; the
+// tool moves a record found there to the user's state folder, once, so the
+// installed version keeps guarding against rollbacks.
+TEST(DataFolder, ARecordAtTheFormerPlaceIsMovedOnceAndKeepsTheRollbackFloor) {
+  Publication pub;
+  pub.add({"data/a.txt", "from the bundle", FileTarget::filesystem, std::nullopt, "bundles/core.zpk"});
+  pub.publish(7);
+  TempDir cwd;
+  TempDir state_home;
+  TempDir cache_home;
+  const ScopedEnv local("LOCALAPPDATA", std::nullopt);
+  const ScopedEnv state_env("XDG_STATE_HOME", state_home.path().string());
+  const ScopedEnv cache_env("XDG_CACHE_HOME", cache_home.path().string());
+  const std::string id = shipped_engine_config().server_id;
+  const auto former = cwd / id / "zupatcher" / "state.json";
+  const auto moved = state_path(data_dir(state_home.path(), id));
+  write_file(former, R"({"last_client_version": 9})");
+  const auto inputs = pub.inputs();
+  const std::vector<std::string> args = {
+      "update",   "--game-dir",          pub.game().string(), "--manifest-url",    inputs.manifest_urls.front(),
+      "--pubkey", inputs.public_key_hex, "--ca-file",         inputs.extra_ca_file};
+  const auto first = run_zupatch(cwd.path(), args);
+  EXPECT_NE(first.status, 0) << first.out;  // version 7 is older than the installed 9
+  EXPECT_FALSE(fs::exists(former));
+  ASSERT_TRUE(fs::exists(moved));
+  EXPECT_EQ(load_state(moved)->last_client_version, 9U);
+  EXPECT_FALSE(fs::exists(pub.game() / "data" / "a.txt"));
+
+  // Once: a record that turns up at the old place later changes nothing.
+  write_file(former, R"({"last_client_version": 1})");
+  const auto second = run_zupatch(cwd.path(), args);
+  EXPECT_NE(second.status, 0);
+  EXPECT_EQ(load_state(moved)->last_client_version, 9U);
+  EXPECT_TRUE(fs::exists(former));
+}
+#endif
 
 }  // namespace
 }  // namespace zu::test
