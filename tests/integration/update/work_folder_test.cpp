@@ -9,13 +9,19 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 #include "publication.h"
 #include "support/file_links.h"
 #include "support/tool_run.h"
 #include "zu/build_config.h"
+#include "zu/instance_lock.h"
 #include "zu/runner.h"
 #include "zu/state.h"
 
@@ -133,6 +139,62 @@ TEST(WorkFolder, AFreshRunMakesItsWorkFolderForTheUserAlone) {
     EXPECT_EQ(st.st_mode & 07777U, 0700U) << folder;
   }
 #endif
+}
+
+// A sink whose log can be watched from another thread, and whose cancel the
+// test sets.
+struct WatchedSink : RecordingSink {
+  void log(std::string_view text) override {
+    const std::lock_guard lock(mutex);
+    RecordingSink::log(text);
+  }
+  bool logged(std::string_view text) {
+    const std::lock_guard lock(mutex);
+    return std::find(logs.begin(), logs.end(), text) != logs.end();
+  }
+  [[nodiscard]] bool cancel_requested() const override { return cancel; }
+  std::mutex mutex;
+  std::atomic<bool> cancel{false};
+};
+
+// Another game folder's run of the same server holds the work folder: this
+// run says so and waits, then goes on once it is released; a cancel ends
+// the wait as a cancelled run.
+TEST(WorkFolder, ARunWaitsForAnotherRunOfTheSameServerOrIsCancelledWhileWaiting) {
+  constexpr std::string_view waiting = "Esperando a otra actualización del mismo servidor...";
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "released");
+    Publication pub;
+    pub.add({"data/a.txt", "from the bundle", FileTarget::filesystem, std::nullopt, "bundles/core.zpk"});
+    pub.publish(7);
+    const auto inputs = pub.inputs();
+    ASSERT_TRUE(prepare_work_dir(inputs.work_dir).ok());
+    auto other = acquire_work_folder_lock(inputs.work_dir, [](std::uint32_t) { return false; });
+    ASSERT_TRUE(other.ok());
+    WatchedSink sink;
+    Status status = ok();
+    std::thread run([&] { status = run_update(inputs, sink); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!sink.logged(waiting) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(sink.logged(waiting));
+    EXPECT_FALSE(fs::exists(pub.game() / "data" / "a.txt"));
+    if (cancel) {
+      sink.cancel = true;
+    } else {
+      other->release();
+    }
+    run.join();
+    if (cancel) {
+      ASSERT_FALSE(status.ok());
+      EXPECT_TRUE(status.error().cancelled());
+      EXPECT_FALSE(fs::exists(pub.game() / "data" / "a.txt"));
+    } else {
+      ASSERT_TRUE(status.ok()) << status.error().render();
+      EXPECT_EQ(read_file(pub.game() / "data" / "a.txt"), "from the bundle");
+    }
+  }
 }
 
 #ifndef _WIN32
