@@ -5,9 +5,11 @@
 #include <thread>
 
 #include "download/src/download_rules.h"
+#include "support/file_links.h"
 #include "support/https_server.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "temp_files.h"
 #include "zu/download.h"
 
 namespace zu {
@@ -39,17 +41,31 @@ class Download : public ::testing::Test {
   test::LogCapture log_{"zu_patch_core::download"};
 };
 
-TEST(DownloadTempPath, ReplacesTheExtensionOrAppendsOne) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"a.bin", "a.zupatcher_download_tmp"},
-      {"work/bundles/b.zpatch", "work/bundles/b.zupatcher_download_tmp"},
-      {"a.tar.gz", "a.tar.zupatcher_download_tmp"},
-      {"noext", "noext.zupatcher_download_tmp"},
-      {"dir.d/noext", "dir.d/noext.zupatcher_download_tmp"},
-      {".hidden", ".hidden.zupatcher_download_tmp"},
-  };
-  for (const auto& [dest, temp] : cases) {
-    EXPECT_EQ(download_temp_path(dest), std::filesystem::path(temp)) << dest;
+// Every attempt writes a new file under a random name beside the
+// destination: a name planted in advance (a link to another file) is never
+// written through.
+TEST_F(Download, TheTemporaryFileIsNewEveryTimeAndNeverALinkPlantedBeside) {
+  const auto dest = dir_ / "f.bin";
+  test::write_file(dir_ / "victim", "precious");
+  for (const char* planted : {"f.zupatcher_download_tmp", "f.bin.zupatcher_download_tmp"}) {
+    ZU_MAKE_SYMLINK_OR_SKIP(dir_ / "victim", dir_ / planted);
+  }
+  std::vector<std::string> names;
+  server_.script("/f.bin", {test::Reply::ok("new content")});
+  const auto result = download_file(client_, server_.url("/f.bin"), dest, [&](auto, auto) {
+    for (const auto& temp : test::download_temp_files(dest)) {
+      if (std::filesystem::is_symlink(temp)) continue;  // the planted ones
+      names.push_back(temp.filename().string());
+    }
+    return true;
+  });
+  ASSERT_TRUE(result.ok()) << result.error().render();
+  EXPECT_EQ(test::read_file(dest), "new content");
+  EXPECT_EQ(test::read_file(dir_ / "victim"), "precious");
+  ASSERT_FALSE(names.empty());
+  for (const auto& name : names) {
+    EXPECT_TRUE(name.starts_with("f.bin.")) << name;
+    EXPECT_EQ(name.size(), std::string("f.bin.").size() + 16 + download_temp_suffix.size()) << name;
   }
 }
 
@@ -68,7 +84,7 @@ TEST_F(Download, TwoServerErrorsThenSuccessGivesTheFileAfterTwoWarningsAndTheRea
   EXPECT_THAT(w[0], StartsWith("descarga intento 1/3 falló: http status: "));
   EXPECT_THAT(w[1], StartsWith("descarga intento 2/3 falló: http status: "));
   EXPECT_THAT(w[0], HasSubstr("503"));
-  EXPECT_FALSE(std::filesystem::exists(download_temp_path(dest)));
+  EXPECT_FALSE(test::has_download_temp_file(dest));
 }
 
 TEST_F(Download, PlainHttpAndUnparsableUrlsAreRefusedWithoutARequest) {
@@ -116,7 +132,7 @@ TEST_F(Download, FailedAttemptsAreRetriedAndLeaveTheDestinationAlone) {
     ASSERT_EQ(w.size(), before + 3);
     EXPECT_EQ(w[before + 2], "descarga intento 3/3 falló: " + result.error().render());
     EXPECT_EQ(test::read_file(dest), "old");
-    EXPECT_FALSE(std::filesystem::exists(download_temp_path(dest)));
+    EXPECT_FALSE(test::has_download_temp_file(dest));
   }
 }
 
@@ -143,7 +159,7 @@ TEST_F(Download, AnAnnouncedLengthOfExactlyTheLimitIsAccepted) {
   bool temp_existed = false;
   const auto result = download_file(client_, server_.url("/limit"), dest, [&](auto done, auto total) {
     calls.emplace_back(done, total);
-    temp_existed = std::filesystem::exists(download_temp_path(dest));
+    temp_existed = test::has_download_temp_file(dest);
     return false;
   });
   ASSERT_FALSE(result.ok());
@@ -174,7 +190,7 @@ TEST_F(Download, AnUnannouncedBodyPassingTheLimitFailsAsSoonAsItPassesIt) {
           return true;
         },
         limit);
-    EXPECT_FALSE(std::filesystem::exists(download_temp_path(dest)));
+    EXPECT_FALSE(test::has_download_temp_file(dest));
     if (c.fits) {
       ASSERT_TRUE(result.ok()) << result.error().render();
       EXPECT_EQ(test::read_file(dest), body);
@@ -193,14 +209,14 @@ TEST_F(Download, CancellingOnTheFirstProgressCallIsNeitherRetriedNorLogged) {
   test::write_file(dest, "old");
   bool temp_existed = false;
   const auto result = download_file(client_, server_.url("/f.bin"), dest, [&](auto, auto) {
-    temp_existed = std::filesystem::exists(download_temp_path(dest));
+    temp_existed = test::has_download_temp_file(dest);
     return false;
   });
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().render(), "descarga cancelada");
   EXPECT_EQ(result.error().kind(), ErrorKind::cancelled);
   EXPECT_TRUE(temp_existed);
-  EXPECT_FALSE(std::filesystem::exists(download_temp_path(dest)));
+  EXPECT_FALSE(test::has_download_temp_file(dest));
   EXPECT_EQ(test::read_file(dest), "old");
   EXPECT_EQ(server_.requests("/f.bin"), 1);
   EXPECT_TRUE(warnings().empty());
@@ -249,7 +265,7 @@ TEST_F(Download, CancellingMidwayKeepsTheOldDestination) {
   EXPECT_TRUE(result.error().cancelled());
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(test::read_file(dest), "old");
-  EXPECT_FALSE(std::filesystem::exists(download_temp_path(dest)));
+  EXPECT_FALSE(test::has_download_temp_file(dest));
 }
 
 TEST_F(Download, ACompleteBodyReplacesTheDestinationAndMissingFoldersAreMade) {
@@ -267,16 +283,17 @@ TEST_F(Download, ACompleteBodyReplacesTheDestinationAndMissingFoldersAreMade) {
 
 TEST_F(Download, FileSystemFailuresCarryTheirContexts) {
   server_.serve("/f.bin", "content");
-  // A folder where the temporary file should go; a non-empty folder where
-  // the destination should go; a file where the parent folder should go.
-  std::filesystem::create_directories(dir_ / "t.zupatcher_download_tmp");
+  // A name that fits while the temporary name (16 random digits and a
+  // suffix longer) does not; a non-empty folder where the destination should
+  // go; a file where the parent folder should go.
+  const std::string long_name(240, 't');
   std::filesystem::create_directories(dir_ / "r.bin" / "inside");
   test::write_file(dir_ / "plain", "x");
   struct Case {
     std::filesystem::path dest;
     std::string context;
   };
-  for (const auto& c : {Case{dir_ / "t.bin", "crear temporal"}, Case{dir_ / "r.bin", "atomic rename"},
+  for (const auto& c : {Case{dir_ / long_name, "crear temporal"}, Case{dir_ / "r.bin", "atomic rename"},
                         Case{dir_ / "plain" / "f.bin", ""}}) {
     SCOPED_TRACE(c.dest);
     const auto result = fetch("/f.bin", c.dest, go_on);
@@ -287,8 +304,11 @@ TEST_F(Download, FileSystemFailuresCarryTheirContexts) {
       EXPECT_EQ(result.error().message(), c.context);
     }
   }
-  // A failed rename leaves the complete temporary file where it is.
-  EXPECT_EQ(test::read_file(dir_ / "r.zupatcher_download_tmp"), "content");
+  // A failed rename leaves the complete temporary file where it is: one for
+  // each attempt, each a new file.
+  const auto left = test::download_temp_files(dir_ / "r.bin");
+  ASSERT_EQ(left.size(), 3u);
+  for (const auto& file : left) EXPECT_EQ(test::read_file(file), "content");
 }
 
 TEST_F(Download, AStalledBodyEndsWhenTheServerGivesUp) {

@@ -2,16 +2,23 @@
 // misbehaves as scripted: the result is always the server's current file.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <iostream>
 
 #include "download/src/download_rules.h"
 #include "download/src/partial_record.h"
+#include "support/file_links.h"
 #include "support/https_server.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "temp_files.h"
 #include "zu/build_config.h"
 #include "zu/download.h"
 
@@ -53,8 +60,21 @@ class Resume : public ::testing::Test {
     return out;
   }
   detail::PartialRecord record(std::string validator = "\"v1\"") const {
-    return {std::string(launcher_version()), server_.url("/f.bin"), std::move(validator)};
+    return {std::string(launcher_version()), server_.url("/f.bin"), std::move(validator), planted_name};
   }
+  // A partial body and its record as an earlier transfer left them (no
+  // record: the body alone).
+  void plant(std::string_view bytes, const std::optional<detail::PartialRecord>& rec) const {
+    std::filesystem::create_directories(dest_.parent_path());
+    std::ofstream(dest_.parent_path() / planted_name, std::ios::binary) << bytes;
+    std::filesystem::remove(download_record_path(dest_));
+    if (rec) std::ofstream(download_record_path(dest_), std::ios::binary) << detail::format_partial_record(*rec);
+  }
+  std::uint64_t kept_bytes() const {
+    const auto kept = test::download_temp_files(dest_);
+    return kept.size() == 1 ? std::filesystem::file_size(kept[0]) : 0;
+  }
+  static constexpr const char* planted_name = "f.bin.0000000000000000.zupatcher_download_tmp";
 
   static bool go_on(std::uint64_t /*done*/, std::optional<std::uint64_t> /*total*/) { return true; }
 
@@ -80,7 +100,7 @@ TEST_F(Resume, ADroppedConnectionIsContinuedFromTheKeptBytesWithIfRange) {
   // The second answer counts on from the kept bytes, never from zero again.
   EXPECT_EQ(std::count(reported.begin(), reported.end(), 0u), 1);
   EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
-  EXPECT_FALSE(std::filesystem::exists(download_temp_path(dest_)));
+  EXPECT_FALSE(test::has_download_temp_file(dest_));
   EXPECT_FALSE(std::filesystem::exists(download_record_path(dest_)));
 }
 
@@ -96,7 +116,7 @@ TEST_F(Resume, ACancelledTransferIsContinuedByTheNextRun) {
   const auto cancelled = fetch([&](std::uint64_t done, auto) { return done < half_; });
   ASSERT_FALSE(cancelled.ok());
   EXPECT_TRUE(cancelled.error().cancelled());
-  EXPECT_GE(std::filesystem::file_size(download_temp_path(dest_)), half_);
+  EXPECT_GE(kept_bytes(), half_);
   EXPECT_TRUE(std::filesystem::exists(download_record_path(dest_)));
 
   ASSERT_TRUE(fetch().ok());
@@ -141,7 +161,7 @@ TEST_F(Resume, AServerThatMisbehavesOnRangesNeverLeavesAWrongFile) {
     std::vector<std::string> asked;
     for (const auto& r : server.seen()) asked.push_back(r.header("Range"));
     EXPECT_EQ(asked, c.ranges) << c.name;
-    EXPECT_FALSE(std::filesystem::exists(download_temp_path(dest_))) << c.name;
+    EXPECT_FALSE(test::has_download_temp_file(dest_)) << c.name;
   }
 }
 
@@ -163,10 +183,9 @@ TEST_F(Resume, AtMostOneRestartFromZeroPerAttempt) {
     // The kept half and its record, as an earlier cut-off transfer left them.
     std::filesystem::remove_all(dest_.parent_path());
     std::filesystem::create_directories(dest_.parent_path());
-    std::ofstream(download_temp_path(dest_), std::ios::binary) << content_.substr(0, half_);
     auto rec = record();
     rec.url = server.url("/f.bin");
-    std::ofstream(download_record_path(dest_), std::ios::binary) << detail::format_partial_record(rec);
+    plant(content_.substr(0, half_), rec);
     test::Reply cut = test::Reply::lying_length(content_.substr(0, half_), content_.size());
     server.script("/f.bin", {c.bad, cut});
     auto client = std::move(build_http_client({.extra_ca_file = server.ca_file().string()})).value();
@@ -201,13 +220,9 @@ TEST_F(Resume, APartialFromAnotherVersionOrUrlOrTooLargeIsDiscarded) {
   for (const auto& c : cases) {
     test::HttpsServer server;
     server.script("/f.bin", {ranged(content_)});
-    std::ofstream(download_temp_path(dest_), std::ios::binary) << c.bytes;
-    std::filesystem::remove(download_record_path(dest_));
-    if (c.rec) {
-      auto rec = *c.rec;
-      if (rec.url == server_.url("/f.bin")) rec.url = server.url("/f.bin");
-      std::ofstream(download_record_path(dest_), std::ios::binary) << detail::format_partial_record(rec);
-    }
+    auto rec = c.rec;
+    if (rec && rec->url == server_.url("/f.bin")) rec->url = server.url("/f.bin");
+    plant(c.bytes, rec);
     auto client = std::move(build_http_client({.extra_ca_file = server.ca_file().string()})).value();
     ASSERT_TRUE(detail::download_resumable_with(client, server.url("/f.bin"), dest_, go_on, c.expected,
                                                 {max_download_bytes, 0ms})
@@ -216,6 +231,57 @@ TEST_F(Resume, APartialFromAnotherVersionOrUrlOrTooLargeIsDiscarded) {
     EXPECT_EQ(file_text(dest_), content_) << c.name;
     ASSERT_EQ(server.seen().size(), 1u) << c.name;
     EXPECT_EQ(server.seen()[0].header("Range"), "") << c.name;
+  }
+}
+
+// The record names the kept body's file: a record planted to name a link, a
+// second name of another file or another user's file must never make the
+// download write there. The body is discarded and the file fetched whole.
+TEST_F(Resume, ARecordNeverMakesTheDownloadWriteThroughALinkOrIntoAnotherFile) {
+  const auto victim = dir_ / "victim";
+  const struct {
+    std::string name;
+    std::function<std::error_code(const std::filesystem::path&)> make;
+  } cases[] = {
+      {"a link", [&](const auto& at) { return test::make_symlink(victim, at); }},
+      {"a second name",
+       [&](const auto& at) {
+         std::error_code ec;
+         std::filesystem::create_hard_link(victim, at, ec);
+         return ec;
+       }},
+#ifndef _WIN32
+      {"another user's file",
+       [&](const auto& at) {
+         if (::geteuid() != 0) return std::make_error_code(std::errc::operation_not_permitted);
+         std::filesystem::copy_file(victim, at);
+         return std::error_code(::chown(at.c_str(), 4242, 4242) == 0 ? 0 : errno, std::generic_category());
+       }},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dest_.parent_path());
+    std::filesystem::create_directories(dest_.parent_path());
+    test::write_file(victim, content_.substr(0, half_));
+    if (const auto ec = c.make(dest_.parent_path() / planted_name)) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << ec.message() << "\n";
+      continue;
+    }
+    test::HttpsServer server;
+    server.script("/f.bin", {ranged(content_)});
+    auto client = std::move(build_http_client({.extra_ca_file = server.ca_file().string()})).value();
+    auto rec = record();
+    rec.url = server.url("/f.bin");
+    std::ofstream(download_record_path(dest_), std::ios::binary) << detail::format_partial_record(rec);
+    ASSERT_TRUE(detail::download_resumable_with(client, server.url("/f.bin"), dest_, go_on, std::nullopt,
+                                                {max_download_bytes, 0ms})
+                    .ok());
+    EXPECT_EQ(file_text(dest_), content_);
+    EXPECT_EQ(file_text(victim), content_.substr(0, half_));
+    ASSERT_EQ(server.seen().size(), 1u);
+    EXPECT_EQ(server.seen()[0].header("Range"), "");
+    EXPECT_FALSE(std::filesystem::exists(dest_.parent_path() / planted_name));
   }
 }
 

@@ -281,7 +281,7 @@ class CrashTrials : public ::testing::Test {
   // The tool finds its per-user folders through its environment: the
   // publication's.
   ScopedEnv tool_data_{"LOCALAPPDATA", pub_.app_data_base().string()};
-  ScopedEnv tool_temp_{"TMPDIR", pub_.temp_base().string()};
+  ScopedEnv tool_work_{"XDG_CACHE_HOME", pub_.temp_base().string()};
   TempDir snapshot_;
   fs::path tool_ = ZU_ZUPATCH_BIN;
   bool atomic_ = env_number("ZU_FAULT_ATOMIC", 0) != 0;

@@ -107,8 +107,9 @@ class NginxServe : public ::testing::Test {
   ToolRun zupatch(const std::string& args) { return run(zupatch_command() + " " + args); }
   // `environment`: further variables for the tool, "NAME=value " each.
   ToolRun client(const std::string& command, const std::string& environment = "") {
-    return run(environment + "LOCALAPPDATA=" + shell_quote((dir_ / "state").string()) + " " + zupatch_command() + " " +
-               command + " --game-dir game --manifest-url " + nginx_->base_url() + "manifest.json --pubkey " + pubkey_ +
+    return run(environment + "LOCALAPPDATA=" + shell_quote((dir_ / "state").string()) +
+               " XDG_CACHE_HOME=" + shell_quote((dir_ / "work").string()) + " " + zupatch_command() + " " + command +
+               " --game-dir game --manifest-url " + nginx_->base_url() + "manifest.json --pubkey " + pubkey_ +
                " --ca-file tls/ca.pem --server-id nginx-test");
   }
   // curl through the test authority; the response headers land in headers.txt.

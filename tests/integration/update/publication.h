@@ -40,8 +40,8 @@ class Publication {
   // test key and authority, the fixture's own data and work folders.
   [[nodiscard]] UpdateInputs inputs(bool repair = false) const;
   [[nodiscard]] const std::filesystem::path& game() const { return game_.path(); }
-  // The bases of the per-user folders (a program finds them in LOCALAPPDATA
-  // and TMPDIR).
+  // The bases of the per-user folders (a program on POSIX finds them in
+  // LOCALAPPDATA and XDG_CACHE_HOME).
   [[nodiscard]] const std::filesystem::path& app_data_base() const { return data_.path(); }
   [[nodiscard]] const std::filesystem::path& temp_base() const { return temp_.path(); }
   [[nodiscard]] std::filesystem::path state_file() const;

@@ -46,6 +46,7 @@ class PublishCli : public ::testing::Test {
   // check and update keep their state under the test's folder.
   ToolRun client(const std::string& command) {
     const ScopedEnv state("LOCALAPPDATA", (dir_ / "state").string());
+    const ScopedEnv work("XDG_CACHE_HOME", (dir_ / "work").string());
     return zupatch(command + " " + client_args());
   }
 

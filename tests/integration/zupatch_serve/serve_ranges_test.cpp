@@ -159,9 +159,10 @@ TEST_F(ServeRanges, AKeptPartialIsContinuedWithTheRestOnly) {
   const auto dest = dir_ / "work" / "big.bin";
   std::filesystem::create_directories(dest.parent_path());
   const std::size_t half = content_.size() / 2;
-  std::ofstream(download_temp_path(dest), std::ios::binary) << content_.substr(0, half);
+  const std::string kept = "big.bin.0000000000000000.zupatcher_download_tmp";
+  std::ofstream(dest.parent_path() / kept, std::ios::binary) << content_.substr(0, half);
   std::ofstream(download_record_path(dest), std::ios::binary)
-      << detail::format_partial_record({std::string(launcher_version()), base_ + "raw/big.bin", etag});
+      << detail::format_partial_record({std::string(launcher_version()), base_ + "raw/big.bin", etag, kept});
   std::uint64_t first_figure = 0;
   bool first = true;
   const auto status = download_file_resumable(

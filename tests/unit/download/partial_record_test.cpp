@@ -8,15 +8,25 @@ namespace zu::detail {
 namespace {
 
 TEST(PartialRecord, ReadsBackWhatItWroteAndNothingElse) {
-  const PartialRecord record{"0.1.1", "https://cdn.test/b/x.zpk", "\"abc\""};
+  const PartialRecord record{"0.1.1", "https://cdn.test/b/x.zpk", "\"abc\"", "x.zpk.0123456789abcdef.tmp"};
   const std::string text = format_partial_record(record);
   EXPECT_EQ(parse_partial_record(text), record);
   const std::vector<std::string> bad_texts = {std::string(), text.substr(0, text.size() - 1), text + "more\n",
-                                              "zupatcher partial download 2" + text.substr(text.find('\n')),
-                                              "zupatcher partial download 1\nversion 0.1.1\nurl x\n"};
+                                              "zupatcher partial download 1" + text.substr(text.find('\n')),
+                                              "zupatcher partial download 2\nversion 0.1.1\nurl x\nvalidator v\n"};
   for (const auto& bad : bad_texts) {
     EXPECT_FALSE(parse_partial_record(bad)) << bad;
   }
+}
+
+// The body is looked for only beside the destination: a record naming a
+// file elsewhere is no record at all.
+TEST(PartialRecord, TheBodyIsAPlainNameInTheDestinationsFolder) {
+  for (const char* name : {"", ".", "..", "../victim", "/home/p/victim", "sub/x.tmp", "..\\victim", "C:x"}) {
+    const std::string text = format_partial_record({"0.1.1", "https://cdn.test/x", "\"e\"", name});
+    EXPECT_FALSE(parse_partial_record(text)) << name;
+  }
+  EXPECT_TRUE(parse_partial_record(format_partial_record({"0.1.1", "https://cdn.test/x", "\"e\"", "..x.tmp"})));
 }
 
 TEST(IfRangeValidator, PrefersAStrongEtagThenTheDate) {

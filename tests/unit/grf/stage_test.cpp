@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 
 #include "grf_fixture.h"
 #include "runner/src/grf_stage.h"
 #include "support/temp_dir.h"
 #include "zu/grf.h"
+#include "zu/platform/file.h"
 
 namespace zu::test {
 namespace {
@@ -58,19 +60,19 @@ TEST_P(GrfStageTest, SameArchivesAsPuttingOneByOne) {
   const auto added = overlapping_deliveries();
   for (const auto& a : added) ASSERT_TRUE(put_entry(one_by_one / a.archive, a.name, a.content, c.atomic).ok());
 
-  const auto spill = staged / "stage.tmp";
   {
-    GrfStage stage(GrfWriteOptions{.repair = false, .atomic = c.atomic}, spill, c.budget);
+    GrfStage stage(GrfWriteOptions{.repair = false, .atomic = c.atomic}, staged.path(), c.budget);
     for (const auto& a : added) {
       Bytes copy = a.content;  // the stage must not keep views into the caller's bytes
       ASSERT_TRUE(stage.add(staged / a.archive, a.name, copy).ok());
       copy.assign(copy.size(), 0xEE);
     }
     EXPECT_LE(stage.held_bytes(), c.budget);
-    EXPECT_EQ(std::filesystem::exists(spill), c.budget < 10000);
+    const auto spill = stage.spill_path();
+    EXPECT_EQ(!spill.empty() && std::filesystem::exists(spill), c.budget < 10000);
     const auto written = stage.write_all();
     ASSERT_TRUE(written.ok()) << written.error().render();
-    EXPECT_FALSE(std::filesystem::exists(spill));
+    EXPECT_TRUE(spill.empty() || !std::filesystem::exists(spill));
   }
   for (const char* archive : {"data.grf", "other.grf"}) {
     if (!c.atomic) {
@@ -102,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Budgets, GrfStageTest,
 TEST(GrfStage, FailingArchiveLeavesTheOthersWritten) {
   TempDir dir;
   write_file(dir / "broken.grf", "not an archive but long enough to have a header and a trailer.....");
-  GrfStage stage(GrfWriteOptions{}, dir / "stage.tmp");
+  GrfStage stage(GrfWriteOptions{}, dir.path());
   ASSERT_TRUE(stage.add(dir / "broken.grf", "a", bytes_of("a")).ok());
   ASSERT_TRUE(stage.add(dir / "data.grf", "b", bytes_of("bee")).ok());
   const auto written = stage.write_all();
@@ -113,6 +115,51 @@ TEST(GrfStage, FailingArchiveLeavesTheOthersWritten) {
   const auto content = read_entry(*archive, "b");
   ASSERT_TRUE(content.ok());
   EXPECT_EQ(*content, bytes_of("bee"));
+}
+
+// Staged bytes come back from a file in the work folder: bytes rewritten
+// there meanwhile (by another program, another account) fail the rewrite of
+// their archive, and nothing of them reaches it.
+TEST(GrfStage, StagedBytesChangedOnDiskFailTheRewriteAndAreNotWritten) {
+  TempDir dir;
+  GrfStage stage(GrfWriteOptions{}, dir.path(), 0);  // everything staged
+  ASSERT_TRUE(stage.add(dir / "data.grf", "data/a.txt", bytes_of("the publisher's bytes")).ok());
+  ASSERT_TRUE(stage.add(dir / "data.grf", "data/b.txt", bytes_of("more of them")).ok());
+  const auto spill = stage.spill_path();
+  ASSERT_FALSE(spill.empty());
+  {
+    std::error_code ec;
+    auto file = platform::File::open(spill, platform::OpenMode::read_write, ec);
+    ASSERT_FALSE(ec);
+    const std::string evil = "an attacker's bytes!!";  // as long as the first entry
+    ASSERT_FALSE(file.write_all_at(0, std::as_bytes(std::span(evil))));
+  }
+  const auto written = stage.write_all();
+  ASSERT_FALSE(written.ok());
+  EXPECT_NE(written.error().render().find("staged content of data/a.txt changed in"), std::string::npos)
+      << written.error().render();
+  EXPECT_FALSE(std::filesystem::exists(dir / "data.grf"));
+  EXPECT_FALSE(std::filesystem::exists(spill));
+}
+
+// Two runs that stage at once in one work folder each have a file of their
+// own: neither reads the other's bytes.
+TEST(GrfStage, TwoStagesInOneFolderNeverShareTheirStagingFile) {
+  TempDir dir;
+  GrfStage first(GrfWriteOptions{}, dir.path(), 0);
+  GrfStage second(GrfWriteOptions{}, dir.path(), 0);
+  ASSERT_TRUE(first.add(dir / "one.grf", "a", bytes_of("first run")).ok());
+  ASSERT_TRUE(second.add(dir / "two.grf", "a", bytes_of("second run, longer")).ok());
+  EXPECT_NE(first.spill_path(), second.spill_path());
+  ASSERT_TRUE(first.write_all().ok());
+  ASSERT_TRUE(second.write_all().ok());
+  for (const auto& [archive, text] : {std::pair{"one.grf", "first run"}, std::pair{"two.grf", "second run, longer"}}) {
+    const auto opened = open_archive(dir / archive);
+    ASSERT_TRUE(opened.ok());
+    const auto content = read_entry(*opened, "a");
+    ASSERT_TRUE(content.ok());
+    EXPECT_EQ(*content, bytes_of(text)) << archive;
+  }
 }
 
 }  // namespace

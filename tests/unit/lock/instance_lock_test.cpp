@@ -1,3 +1,5 @@
+#include "zu/instance_lock.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -5,7 +7,6 @@
 #include <thread>
 
 #include "support/temp_dir.h"
-#include "zu/instance_lock.h"
 
 namespace zu {
 namespace {
@@ -44,8 +45,8 @@ TEST(InstanceLock, CreatesTheFileWithThePidAndDeletesItOnRelease) {
 TEST(InstanceLock, ReplacesStaleLocks) {
   test::TempDir game;
   const auto path = game / ".zupatcher.lock";
-  for (const std::string& stale : {std::string(""), std::string("abc"), std::string("-5"),
-                                   std::to_string(dead_pid()) + "\n"}) {
+  for (const std::string& stale :
+       {std::string(""), std::string("abc"), std::string("-5"), std::to_string(dead_pid()) + "\n"}) {
     test::write_file(path, stale);
     auto lock = acquire_instance_lock(game.path());
     ASSERT_TRUE(lock.ok()) << "'" << stale << "': " << lock.error().render();
@@ -104,6 +105,42 @@ TEST(InstanceLock, OfProcessesStartedTogetherExactlyOneHoldsIt) {
   ::close(pipe_fds[1]);
   EXPECT_EQ(winners, 1);
   EXPECT_FALSE(std::filesystem::exists(game / ".zupatcher.lock"));
+}
+
+}  // namespace
+}  // namespace zu
+
+namespace zu {
+namespace {
+
+// A run on another game folder of the same server waits for the work folder
+// until the holder releases it, asking whether to go on meanwhile; told to
+// stop, it fails clearly and leaves the holder's lock alone.
+TEST(WorkFolderLock, ASecondRunWaitsForTheFirstOrStopsClearly) {
+  test::TempDir work;
+  auto first = acquire_work_folder_lock(work.path(), [](std::uint32_t) { return false; });
+  ASSERT_TRUE(first.ok()) << first.error().render();
+
+  std::vector<std::uint32_t> asked;
+  const auto refused = acquire_work_folder_lock(work.path(), [&](std::uint32_t holder) {
+    asked.push_back(holder);
+    return asked.size() < 3;
+  });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().render(), "another ZUPatcher run is using the work folder " + work.path().string() +
+                                          " (pid " + std::to_string(::getpid()) + ")");
+  EXPECT_EQ(asked, std::vector<std::uint32_t>(3, static_cast<std::uint32_t>(::getpid())));
+  EXPECT_EQ(test::read_file(work / ".zupatcher.lock"), own_pid_line());
+
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(3 * work_folder_lock_poll);
+    first->release();
+  });
+  int waits = 0;
+  const auto second = acquire_work_folder_lock(work.path(), [&](std::uint32_t) { return ++waits < 100; });
+  releaser.join();
+  ASSERT_TRUE(second.ok()) << second.error().render();
+  EXPECT_GE(waits, 1);
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
+#include <csignal>
 #include <cstdlib>
 
 #include "support/temp_dir.h"
@@ -11,6 +15,30 @@ namespace zu {
 namespace {
 
 using namespace std::chrono;
+
+#ifndef _WIN32
+// Writes past `bytes` fail (EFBIG) for one scope instead of raising SIGXFSZ.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    old_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limited = old_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~ScopedFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_signal_);
+  }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*old_signal_)(int) = nullptr;
+};
+#endif
 
 TEST(StatePaths, ArePlacedUnderTheBasesGiven) {
   const auto data = data_dir("/home/p/AppData/Local", "cobalt-reach-zu");
@@ -179,6 +207,9 @@ TEST(SaveState, CreatesFoldersRoundTripsAndOnlyTheTimeChanges) {
 }
 
 TEST(SaveState, AFailedSaveLeavesThePreviousFileIntact) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a file size limit to make the write fail";
+#else
   test::TempDir dir;
   const auto path = dir / "state.json";
   LocalState state;
@@ -186,15 +217,70 @@ TEST(SaveState, AFailedSaveLeavesThePreviousFileIntact) {
   ASSERT_TRUE(save_state(state, path).ok());
   const std::string before = test::read_file(path);
 
-  // Block the temporary file so the save fails before its rename.
-  auto blocker = path;
-  blocker += ".";
-  blocker += std::to_string(::getpid());
-  blocker += ".tmp";
-  std::filesystem::create_directory(blocker);
+  // The temporary file has a name nobody can claim first: make its write
+  // fail instead, with a file size limit of a few bytes.
   state.last_client_version = 2;
-  EXPECT_FALSE(save_state(state, path).ok());
+  Status saved = ok();
+  {
+    const ScopedFileSizeLimit limit(8);
+    saved = save_state(state, path);
+  }
+  EXPECT_FALSE(saved.ok());
   EXPECT_EQ(test::read_file(path), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary file left
+#endif
+}
+
+// The data folder moved (POSIX: from the current folder to the user's state
+// folder): the installed version, the floor of the rollback rule, moves with
+// it, once.
+TEST(MoveFormerRecords, MovesEachRecordOnceAndNeverOverAnewerOne) {
+  test::TempDir dir;
+  const auto former = dir / "old" / "srv" / "zupatcher";
+  const auto data = dir / "state" / "srv" / "zupatcher";
+  test::write_file(former / "state.json", "{\"last_client_version\": 7}");
+  test::write_file(former / "launcher.json", "{\"language\": \"en\"}");
+  ASSERT_TRUE(move_former_records(former, data).ok());
+  const auto moved = load_state(state_path(data));
+  ASSERT_TRUE(moved.ok());
+  EXPECT_EQ(moved->last_client_version, 7U);
+  EXPECT_EQ(test::read_file(data / "launcher.json"), "{\"language\": \"en\"}");
+  EXPECT_FALSE(std::filesystem::exists(former / "state.json"));
+  EXPECT_FALSE(std::filesystem::exists(former / "launcher.json"));
+
+  // A record left at the old place later never replaces the one in use.
+  test::write_file(former / "state.json", "{\"last_client_version\": 2}");
+  ASSERT_TRUE(move_former_records(former, data).ok());
+  EXPECT_EQ(load_state(state_path(data))->last_client_version, 7U);
+  EXPECT_TRUE(std::filesystem::exists(former / "state.json"));
+
+  // Nothing at the old place: nothing to do.
+  EXPECT_TRUE(move_former_records(dir / "none", dir / "elsewhere").ok());
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+}
+
+#ifndef _WIN32
+TEST(MoveFormerRecords, ALinkAtTheOldPlaceIsNotFollowed) {
+  test::TempDir dir;
+  test::write_file(dir / "secret", "{\"last_client_version\": 9}");
+  std::filesystem::create_directories(dir / "old");
+  std::filesystem::create_symlink(dir / "secret", dir / "old" / "state.json");
+  ASSERT_TRUE(move_former_records(dir / "old", dir / "data").ok());
+  EXPECT_FALSE(std::filesystem::exists(dir / "data" / "state.json"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "secret"));
+}
+#endif
+
+TEST(PrepareWorkDir, RefusesAFileInItsPlaceClearly) {
+  test::TempDir dir;
+  const auto work = work_dir(dir / "cache", "srv");
+  ASSERT_TRUE(prepare_work_dir(work).ok());
+  EXPECT_TRUE(std::filesystem::is_directory(work));
+  test::write_file(dir / "cache2" / "zupatcher", "x");
+  const auto refused = prepare_work_dir(work_dir(dir / "cache2", "srv"));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().render().rfind("unsafe work folder ", 0), 0U) << refused.error().render();
+  EXPECT_NE(refused.error().render().find("zupatcher is not a folder"), std::string::npos);
 }
 
 TEST(SaveState, FailsWhenTheFolderCannotBeCreated) {

@@ -50,11 +50,19 @@ void add_client_options(CLI::App* cmd, ClientOptions& o, const zu::EngineConfig&
 }
 
 // The URLs given are the ones used (the channel plays no part); the state and
-// the downloads go to the per-user folders of the server id.
+// the downloads go to the per-user folders of the server id. A record left
+// in the data folder's former place is moved there first.
 zu::UpdateInputs inputs_of(const ClientOptions& o, bool repair) {
+  const auto data_base = zu::platform::local_app_data_base();
+  const auto work_base = zu::platform::work_folder_base();
+  if (data_base.empty() || work_base.empty()) check(zu::Status(zu::Error("no per-user folder: HOME is not set")));
+  const auto data_dir = zu::data_dir(data_base, o.server_id);
+  if (const auto former = zu::platform::former_data_base()) {
+    check(zu::move_former_records(zu::data_dir(*former, o.server_id), data_dir));
+  }
   zu::UpdateInputs inputs;
   inputs.game_dir = zu::platform::path_from_utf8(o.game_dir);
-  inputs.state_file = zu::state_path(zu::data_dir(zu::platform::local_app_data_base(), o.server_id));
+  inputs.state_file = zu::state_path(data_dir);
   inputs.manifest_urls.push_back(o.manifest_url);
   inputs.manifest_urls.insert(inputs.manifest_urls.end(), o.fallback_urls.begin(), o.fallback_urls.end());
   inputs.public_key_hex = o.pubkey;
@@ -62,7 +70,7 @@ zu::UpdateInputs inputs_of(const ClientOptions& o, bool repair) {
   inputs.default_grf = o.default_grf;
   inputs.verify_hashes = !o.no_verify_hashes;
   inputs.repair = repair;
-  inputs.work_dir = zu::work_dir(zu::platform::temp_directory(), o.server_id);
+  inputs.work_dir = zu::work_dir(work_base, o.server_id);
   inputs.atomic_grf_writes = o.atomic_grf;
   return inputs;
 }

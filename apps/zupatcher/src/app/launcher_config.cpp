@@ -6,7 +6,7 @@
 namespace zu::app {
 
 LauncherConfig shipped_launcher_config(std::filesystem::path game_dir, const std::filesystem::path& app_data_base,
-                                       const std::filesystem::path& temp_base) {
+                                       const std::filesystem::path& work_base) {
   namespace v = launcher_values;
   LauncherConfig c;
   c.engine = shipped_engine_config();
@@ -26,7 +26,7 @@ LauncherConfig shipped_launcher_config(std::filesystem::path game_dir, const std
   c.news_enabled = v::news_enabled;
   c.game_dir = std::move(game_dir);
   c.data_dir = data_dir(app_data_base, c.engine.server_id);
-  c.work_dir = work_dir(temp_base, c.engine.server_id);
+  c.work_dir = work_dir(work_base, c.engine.server_id);
   return c;
 }
 

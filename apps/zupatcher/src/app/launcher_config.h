@@ -38,9 +38,9 @@ struct LauncherConfig {
 
 // The configuration this launcher was built with, for the given game folder,
 // with the per-user folders under the given bases (the platform's
-// local_app_data_base() and temp_directory() in the program).
+// local_app_data_base() and work_folder_base() in the program).
 LauncherConfig shipped_launcher_config(std::filesystem::path game_dir, const std::filesystem::path& app_data_base,
-                                       const std::filesystem::path& temp_base);
+                                       const std::filesystem::path& work_base);
 
 // What a check and an update of the launcher's game folder read.
 CheckInputs check_inputs(const LauncherConfig& config);

@@ -10,6 +10,7 @@
 #include "zu/platform/process_info.h"
 #include "zu/platform/user_folders.h"
 #include "zu/self_update.h"
+#include "zu/state.h"
 
 namespace zu::app {
 namespace {
@@ -33,9 +34,17 @@ Status run(const AppFactory& factory) {
   const auto executable = platform::own_executable_path();
   if (executable) remove_self_update_leftover(*executable);
 
+  // The per-user bases; without a home folder (POSIX) there is no place for
+  // the state that is not shared or the current folder.
+  const auto data_base = platform::local_app_data_base();
+  const auto work_base = platform::work_folder_base();
+  if (data_base.empty() || work_base.empty()) return Error("no per-user folder: HOME is not set");
   Launch launch;
-  launch.config =
-      shipped_launcher_config(game_dir_of(executable), platform::local_app_data_base(), platform::temp_directory());
+  launch.config = shipped_launcher_config(game_dir_of(executable), data_base, work_base);
+  if (const auto former = platform::former_data_base()) {
+    const auto moved = move_former_records(data_dir(*former, launch.config.engine.server_id), launch.config.data_dir);
+    if (!moved.ok()) log::get(log::app_target)->warn("{}", moved.error().render());
+  }
   launch.settings = load_settings(launch.config.data_dir);
   launch.shot = dev_shot::read_shot_request();
 

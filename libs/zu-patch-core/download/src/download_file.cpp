@@ -5,6 +5,8 @@
 #include "download_rules.h"
 #include "zu/log.h"
 #include "zu/platform/file.h"
+#include "zu/platform/unique_file.h"
+#include "zu/platform/utf8_path.h"
 
 namespace zu {
 namespace {
@@ -19,11 +21,7 @@ class TempFileWriter final : public ResponseReceiver {
  public:
   TempFileWriter(std::string_view url, const std::filesystem::path& destination, const DownloadProgress& progress,
                  std::uint64_t max_bytes)
-      : url_(url),
-        destination_(destination),
-        temp_(download_temp_path(destination)),
-        progress_(progress),
-        max_bytes_(max_bytes) {}
+      : url_(url), destination_(destination), progress_(progress), max_bytes_(max_bytes) {}
 
   TempFileWriter(const TempFileWriter&) = delete;
   TempFileWriter& operator=(const TempFileWriter&) = delete;
@@ -41,8 +39,11 @@ class TempFileWriter final : public ResponseReceiver {
       if (ec) return Error(ec.message());
     }
     std::error_code ec;
-    file_ = platform::File::open(temp_, platform::OpenMode::write_truncate, ec);
+    auto made = platform::create_unique_file(destination_.parent_path(), download_temp_stem(destination_),
+                                             download_temp_suffix, ec);
     if (ec) return Error(ec.message()).context("crear temporal");
+    file_ = std::move(made.file);
+    temp_ = std::move(made.path);
     if (!progress_(0, total_)) return download_cancelled();
     return ok();
   }
@@ -90,10 +91,8 @@ class TempFileWriter final : public ResponseReceiver {
 
 Error download_cancelled() { return Error("descarga cancelada", ErrorKind::cancelled); }
 
-std::filesystem::path download_temp_path(const std::filesystem::path& destination) {
-  std::filesystem::path temp = destination;
-  temp.replace_extension("zupatcher_download_tmp");
-  return temp;
+std::string download_temp_stem(const std::filesystem::path& destination) {
+  return platform::path_to_utf8(destination.filename());
 }
 
 namespace detail {

@@ -7,7 +7,8 @@
 namespace zu::detail {
 namespace {
 
-constexpr std::string_view header_line = "zupatcher partial download 1";
+// 2: the body's file is named in the record (1 kept it under a fixed name).
+constexpr std::string_view header_line = "zupatcher partial download 2";
 
 std::optional<std::uint64_t> number(std::string_view text) {
   std::uint64_t value = 0;
@@ -27,11 +28,17 @@ std::optional<std::string> take_line(std::string_view& text, std::string_view ke
   return std::string(line.substr(key.size() + 1));
 }
 
+// A name of one file in the destination's folder, on any system.
+bool plain_file_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
 }  // namespace
 
 std::string format_partial_record(const PartialRecord& record) {
-  return fmt::format("{}\nversion {}\nurl {}\nvalidator {}\n", header_line, record.launcher_version, record.url,
-                     record.validator);
+  return fmt::format("{}\nversion {}\nurl {}\nvalidator {}\nfile {}\n", header_line, record.launcher_version,
+                     record.url, record.validator, record.file);
 }
 
 std::optional<PartialRecord> parse_partial_record(std::string_view text) {
@@ -40,8 +47,9 @@ std::optional<PartialRecord> parse_partial_record(std::string_view text) {
   auto version = take_line(text, "version");
   auto url = take_line(text, "url");
   auto validator = take_line(text, "validator");
-  if (!version || !url || !validator || !text.empty()) return std::nullopt;
-  return PartialRecord{std::move(*version), std::move(*url), std::move(*validator)};
+  auto file = take_line(text, "file");
+  if (!version || !url || !validator || !file || !text.empty() || !plain_file_name(*file)) return std::nullopt;
+  return PartialRecord{std::move(*version), std::move(*url), std::move(*validator), std::move(*file)};
 }
 
 std::optional<std::string> if_range_validator(std::string_view etag, std::string_view last_modified) {

@@ -15,14 +15,19 @@ struct PartialRecord {
   std::string launcher_version;  // the launcher that wrote it
   std::string url;               // the URL it came from
   std::string validator;         // the ETag or Last-Modified the server gave it
+  // The name of the file that holds the bytes, beside the destination: a
+  // plain name (no folder, never "." or ".."), so the body is only ever
+  // looked for in the destination's own folder.
+  std::string file;
 
   friend bool operator==(const PartialRecord&, const PartialRecord&) = default;
 };
 
-// Three lines after a header line; a value holding a line break is refused
+// Four lines after a header line; a value holding a line break is refused
 // by the reader, so the writer's caller passes header values, which hold none.
 std::string format_partial_record(const PartialRecord& record);
-// Nothing for any other text (another format, a truncated file).
+// Nothing for any other text (another format, a truncated file, a file name
+// with a folder in it).
 std::optional<PartialRecord> parse_partial_record(std::string_view text);
 
 // The validator for If-Range: a strong ETag, else the Last-Modified date; a

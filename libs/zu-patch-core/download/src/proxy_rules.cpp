@@ -2,7 +2,6 @@
 
 #include <vector>
 
-
 namespace zu::detail {
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <span>
 #include <sstream>
 
 #include "download_rules.h"
@@ -12,6 +13,9 @@
 #include "zu/build_config.h"
 #include "zu/log.h"
 #include "zu/platform/file.h"
+#include "zu/platform/private_folder.h"
+#include "zu/platform/unique_file.h"
+#include "zu/platform/utf8_path.h"
 
 namespace zu {
 namespace {
@@ -40,31 +44,62 @@ std::optional<std::string> read_small_file(const std::filesystem::path& path) {
   return std::move(text).str();
 }
 
-// The partial body a new attempt may continue, or none (every unusable one
-// is deleted with its side file).
+// Writes a small file through a new file and a rename, so a link planted
+// under its name is replaced, never written through. False on any failure.
+bool write_small_file(const std::filesystem::path& path, std::string_view text) {
+  std::error_code ec;
+  auto made = platform::create_unique_file(path.parent_path(), platform::path_to_utf8(path.filename()), ".tmp", ec);
+  if (ec) return false;
+  ec = made.file.write_all(std::as_bytes(std::span(text)));
+  if (!ec) ec = made.file.close();
+  if (!ec) ec = platform::replace_file(made.path, path);
+  if (ec) remove_quietly(made.path);
+  return !ec;
+}
+
+// The partial body a new attempt may continue, held open: it was checked as
+// it is now, and the same file is written on.
 struct Partial {
+  platform::File file;
+  std::filesystem::path path;
   std::uint64_t size = 0;
   std::string validator;
 };
 
-Partial usable_partial(std::string_view url, const std::filesystem::path& destination,
-                       std::optional<std::uint64_t> expected_size, std::uint64_t max_bytes) {
-  const auto temp = download_temp_path(destination);
+// The kept partial, or none; an unusable one is deleted with its side file.
+// The side file names the body's file, which is looked for only beside the
+// destination, opened without following a link, and taken only as a plain
+// file of the current user with a single name: a record planted to make the
+// download write through a link, or into a file of someone else, is
+// discarded.
+std::optional<Partial> usable_partial(std::string_view url, const std::filesystem::path& destination,
+                                      std::optional<std::uint64_t> expected_size, std::uint64_t max_bytes) {
   const auto side = download_record_path(destination);
-  std::error_code ec;
-  const std::uint64_t size = std::filesystem::file_size(temp, ec);
-  const auto text = ec ? std::nullopt : read_small_file(side);
+  const auto text = read_small_file(side);
   const auto record = text ? detail::parse_partial_record(*text) : std::nullopt;
+  if (!record) {
+    remove_quietly(side);
+    return std::nullopt;
+  }
+  Partial partial;
+  partial.path = destination.parent_path() / platform::path_from_utf8(record->file);
   // Another launcher version may have kept it under other rules, another URL
   // names other content, and more bytes than the file can hold are wrong.
-  const bool usable = record && record->launcher_version == launcher_version() && record->url == url && size > 0 &&
-                      size <= max_bytes && (!expected_size || size <= *expected_size);
+  bool usable = record->launcher_version == launcher_version() && record->url == url;
+  std::error_code ec;
+  if (usable) partial.file = platform::File::open(partial.path, platform::OpenMode::read_write_no_link, ec);
+  bool own = false;
+  usable = usable && !ec && !platform::is_own_plain_file(partial.file, own) && own;
+  usable = usable && !partial.file.size(partial.size) && partial.size > 0 && partial.size <= max_bytes &&
+           (!expected_size || partial.size <= *expected_size);
   if (!usable) {
-    remove_quietly(temp);
+    (void)partial.file.close();
+    remove_quietly(partial.path);  // a link itself, never what it names
     remove_quietly(side);
-    return {};
+    return std::nullopt;
   }
-  return {size, record->validator};
+  partial.validator = record->validator;
+  return partial;
 }
 
 // Writes one response into the partial file: from byte zero for a whole
@@ -72,15 +107,19 @@ Partial usable_partial(std::string_view url, const std::filesystem::path& destin
 class PartialWriter final : public ResponseReceiver {
  public:
   PartialWriter(std::string_view url, const std::filesystem::path& destination, const DownloadProgress& progress,
-                std::uint64_t max_bytes, std::optional<std::uint64_t> expected_size, std::uint64_t offset)
+                std::uint64_t max_bytes, std::optional<std::uint64_t> expected_size, std::optional<Partial> partial)
       : url_(url),
         destination_(destination),
-        temp_(download_temp_path(destination)),
         side_(download_record_path(destination)),
         progress_(progress),
         max_bytes_(max_bytes),
-        expected_size_(expected_size),
-        offset_(offset) {}
+        expected_size_(expected_size) {
+    if (partial) {
+      offset_ = partial->size;
+      temp_ = std::move(partial->path);
+      file_ = std::move(partial->file);
+    }
+  }
 
   void on_header(std::string_view name, std::string_view value) override {
     if (equal_ignoring_case(name, "etag")) etag_ = value;
@@ -115,9 +154,16 @@ class PartialWriter final : public ResponseReceiver {
       if (ec) return own(Error(ec.message()), false);
     }
     std::error_code ec;
-    file_ = platform::File::open(temp_, start > 0 ? platform::OpenMode::read_write : platform::OpenMode::write_truncate,
-                                 ec);
-    if (!ec && start > 0) ec = file_.truncate(start);
+    if (file_.is_open()) {
+      // The kept partial, checked when it was opened: continued, or
+      // rewritten from byte zero for a whole body.
+      ec = file_.truncate(start);
+    } else {
+      auto made = platform::create_unique_file(destination_.parent_path(), download_temp_stem(destination_),
+                                               download_temp_suffix, ec);
+      file_ = std::move(made.file);
+      temp_ = std::move(made.path);
+    }
     if (ec) return own(Error(ec.message()).context("crear temporal"), true);
     position_ = start;
     remember_source();
@@ -158,7 +204,7 @@ class PartialWriter final : public ResponseReceiver {
   void fail() {
     (void)file_.close();
     if (discard_ || (file_opened_ && !resumable_)) {
-      remove_quietly(temp_);
+      if (!temp_.empty()) remove_quietly(temp_);
       remove_quietly(side_);
     }
   }
@@ -187,9 +233,9 @@ class PartialWriter final : public ResponseReceiver {
       remove_quietly(side_);
       return;
     }
-    std::ofstream out(side_, std::ios::binary | std::ios::trunc);
-    out << detail::format_partial_record({std::string(launcher_version()), std::string(url_), *validator});
-    if (!out.flush()) resumable_ = false;
+    resumable_ =
+        write_small_file(side_, detail::format_partial_record({std::string(launcher_version()), std::string(url_),
+                                                               *validator, platform::path_to_utf8(temp_.filename())}));
   }
 
   std::string_view url_;
@@ -199,7 +245,7 @@ class PartialWriter final : public ResponseReceiver {
   const DownloadProgress& progress_;
   std::uint64_t max_bytes_;
   std::optional<std::uint64_t> expected_size_;
-  std::uint64_t offset_;
+  std::uint64_t offset_ = 0;
   std::string etag_, last_modified_, content_range_;
   std::optional<std::uint64_t> total_;
   std::uint64_t position_ = 0;
@@ -226,13 +272,13 @@ Status resumable_attempt(HttpClient& client, std::string_view url, const std::fi
   // A second pass only after the kept bytes proved wrong: at most one
   // restart from zero per attempt.
   for (int pass = 1;; ++pass) {
-    const Partial partial = usable_partial(url, destination, expected_size, max_bytes);
+    auto partial = usable_partial(url, destination, expected_size, max_bytes);
     std::vector<std::string> headers;
-    if (partial.size > 0) {
-      headers.push_back(fmt::format("Range: bytes={}-", partial.size));
-      headers.push_back("If-Range: " + partial.validator);
+    if (partial) {
+      headers.push_back(fmt::format("Range: bytes={}-", partial->size));
+      headers.push_back("If-Range: " + partial->validator);
     }
-    PartialWriter writer(url, destination, progress, max_bytes, expected_size, partial.size);
+    PartialWriter writer(url, destination, progress, max_bytes, expected_size, std::move(partial));
     auto streamed = client.stream(url, writer, {.request = "http request", .body = "leer cuerpo"}, headers);
     if (streamed.ok()) streamed = writer.finish();
     if (streamed.ok()) return ok();

@@ -9,6 +9,7 @@
 #include "damaged_archive.h"
 #include "zu/grf.h"
 #include "zu/parallel.h"
+#include "zu/platform/unique_file.h"
 #include "zu/platform/utf8_path.h"
 
 namespace zu {
@@ -33,9 +34,9 @@ Result<GrfEntry> make_entry_safely(ObjectPool<GrfEntryMaker>& makers, std::strin
 
 }  // namespace
 
-GrfStage::GrfStage(GrfWriteOptions options, std::filesystem::path spill_path, std::size_t memory_budget)
+GrfStage::GrfStage(GrfWriteOptions options, std::filesystem::path spill_folder, std::size_t memory_budget)
     : options_(options),
-      spill_path_(std::move(spill_path)),
+      spill_folder_(std::move(spill_folder)),
       budget_(memory_budget),
       makers_(std::min(hardware_threads(), max_maker_threads)) {}
 
@@ -45,10 +46,12 @@ void GrfStage::clear() {
   makers_.wait();  // no background work may outlive its item
   targets_.clear();
   held_bytes_ = 0;
-  // Also a staging file that a run cut short by a crash left behind.
   if (spill_.is_open()) (void)spill_.close();
-  std::error_code ignored;
-  std::filesystem::remove(spill_path_, ignored);
+  if (!spill_path_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(spill_path_, ignored);
+    spill_path_.clear();
+  }
   spill_end_ = 0;
 }
 
@@ -74,19 +77,21 @@ Status GrfStage::stage(Item& item, ByteView content) {
     return ok();
   }
   const auto failed = [this](const std::error_code& ec) {
-    return Error(ec.message()).context(fmt::format("stage GRF entries in {}", platform::path_to_utf8(spill_path_)));
+    const auto& where = spill_path_.empty() ? spill_folder_ : spill_path_;
+    return Error(ec.message()).context(fmt::format("stage GRF entries in {}", platform::path_to_utf8(where)));
   };
   if (!spill_.is_open()) {
-    // Created, then held open for reading and writing: the bytes read back
-    // are the ones written, whatever later happens to the name.
+    // A new file of this run, held open for reading and writing: never one
+    // planted in advance or shared with another run.
     std::error_code ec;
-    auto created = platform::File::open(spill_path_, platform::OpenMode::write_truncate, ec);
-    if (!ec) ec = created.close();
-    if (!ec) spill_ = platform::File::open(spill_path_, platform::OpenMode::read_write, ec);
+    auto made = platform::create_unique_file(spill_folder_, "grf_stage", ".zupatch_tmp", ec);
     if (ec) return failed(ec);
+    spill_ = std::move(made.file);
+    spill_path_ = std::move(made.path);
   }
   if (auto ec = spill_.write_all_at(spill_end_, std::as_bytes(content))) return failed(ec);
   item.offset = spill_end_;
+  item.digest = blake3(content);
   spill_end_ += content.size();
   return ok();
 }
@@ -118,6 +123,12 @@ Result<std::vector<Result<GrfEntry>>> GrfStage::make_round(Target& target, std::
     loaded[k].resize(static_cast<std::size_t>(item.size));
     if (auto ec = spill->read_exact_at(item.offset, std::as_writable_bytes(std::span(loaded[k])))) {
       return Error(ec.message()).context(fmt::format("read {}", platform::path_to_utf8(spill_path_)));
+    }
+    // The staging file sits in a folder that other programs can reach: what
+    // comes back must be what was put there.
+    if (const Digest got = blake3(loaded[k]); got != item.digest) {
+      return Error(fmt::format("staged content of {} changed in {}: expected {}, got {}", item.name,
+                               platform::path_to_utf8(spill_path_), to_hex(item.digest), to_hex(got)));
     }
   }
   for_each_index(

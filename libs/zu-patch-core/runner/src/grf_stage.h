@@ -37,9 +37,9 @@ inline constexpr std::size_t grf_stage_default_budget = std::size_t{256} << 20;
 
 class GrfStage {
  public:
-  // `spill_path` is created only when the budget is exceeded, and removed
-  // when the stage ends.
-  GrfStage(GrfWriteOptions options, std::filesystem::path spill_path,
+  // The staging file is created in `spill_folder` only when the budget is
+  // exceeded, and removed when the stage ends.
+  GrfStage(GrfWriteOptions options, std::filesystem::path spill_folder,
            std::size_t memory_budget = grf_stage_default_budget);
   ~GrfStage();
   GrfStage(const GrfStage&) = delete;
@@ -57,6 +57,8 @@ class GrfStage {
   [[nodiscard]] bool empty() const { return targets_.empty(); }
   [[nodiscard]] std::size_t held_bytes() const { return held_bytes_; }
   [[nodiscard]] std::uint64_t staged_bytes() const { return spill_end_; }
+  // The staging file's name, once it exists.
+  [[nodiscard]] const std::filesystem::path& spill_path() const { return spill_path_; }
 
  private:
   struct Item {
@@ -67,6 +69,7 @@ class GrfStage {
     std::optional<Result<GrfEntry>> made;
     std::uint64_t offset = 0;
     std::uint64_t size = 0;
+    Digest digest{};  // of the staged bytes
   };
   struct Target {
     std::filesystem::path archive;
@@ -80,6 +83,7 @@ class GrfStage {
   void clear();
 
   GrfWriteOptions options_;
+  std::filesystem::path spill_folder_;
   std::filesystem::path spill_path_;
   std::size_t budget_;
   std::vector<Target> targets_;

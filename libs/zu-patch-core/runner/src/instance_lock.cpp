@@ -10,6 +10,7 @@
 
 #include "zu/file_io.h"
 #include "zu/platform/process_info.h"
+#include "zu/platform/utf8_path.h"
 
 namespace zu {
 namespace {
@@ -68,20 +69,22 @@ std::optional<std::uint32_t> parse_lock_owner(std::string_view text) {
   return value;
 }
 
-Result<InstanceLock> acquire_instance_lock(const std::filesystem::path& game_dir) {
-  const auto path = game_dir / lock_file_name;
-  std::error_code ec;
-  std::filesystem::create_directories(game_dir, ec);
-  if (ec) return Error(ec.message());
+namespace {
 
+// One try at a lock file: the lock, or the running process that holds it.
+struct LockAttempt {
+  std::optional<InstanceLock> lock;
+  std::uint32_t holder = 0;
+};
+
+Result<LockAttempt> try_lock(const std::filesystem::path& path) {
+  std::error_code ec;
   auto file = platform::File::open(path, platform::OpenMode::create_new, ec);
   if (ec) {
     if (ec != std::errc::file_exists) return Error(ec.message());
     std::uint32_t owner = 0;
     const auto text = read_lock_text(path);
-    if (owner_alive(text, owner)) {
-      return Error(fmt::format("another ZUPatcher instance is running (pid {})", owner));
-    }
+    if (owner_alive(text, owner)) return LockAttempt{std::nullopt, owner};
     // Delete only the stale lock that was read, not one another process has
     // put in its place meanwhile.
     std::error_code ignored;
@@ -92,7 +95,34 @@ Result<InstanceLock> acquire_instance_lock(const std::filesystem::path& game_dir
   }
   // A failed write leaves the file behind, as a crash would; the next run finds it stale.
   ZU_TRY(write_owner(file));
-  return InstanceLock(path, std::move(file));
+  LockAttempt taken;
+  taken.lock.emplace(path, std::move(file));
+  return taken;
+}
+
+}  // namespace
+
+Result<InstanceLock> acquire_instance_lock(const std::filesystem::path& game_dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(game_dir, ec);
+  if (ec) return Error(ec.message());
+  ZU_TRY_ASSIGN(LockAttempt attempt, try_lock(game_dir / lock_file_name));
+  if (!attempt.lock) return Error(fmt::format("another ZUPatcher instance is running (pid {})", attempt.holder));
+  return std::move(*attempt.lock);
+}
+
+Result<InstanceLock> acquire_work_folder_lock(const std::filesystem::path& work_dir,
+                                              const std::function<bool(std::uint32_t holder)>& keep_waiting) {
+  const auto path = work_dir / lock_file_name;
+  for (;;) {
+    ZU_TRY_ASSIGN(LockAttempt attempt, try_lock(path));
+    if (attempt.lock) return std::move(*attempt.lock);
+    if (!keep_waiting(attempt.holder)) {
+      return Error(fmt::format("another ZUPatcher run is using the work folder {} (pid {})",
+                               platform::path_to_utf8(work_dir), attempt.holder));
+    }
+    std::this_thread::sleep_for(work_folder_lock_poll);
+  }
 }
 
 }  // namespace zu

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "delivery_rules.h"
 #include "fetch_ahead.h"
@@ -214,14 +215,20 @@ Status Runner::run() {
 Status Runner::deliver(const Manifest& manifest, const std::vector<PendingFile>& pending) {
   ZU_TRY_ASSIGN(key_, parse_public_key(inputs_.public_key_hex));
   const auto& work = inputs_.work_dir;
-  std::error_code ec;
-  std::filesystem::create_directories(work, ec);
-  if (ec) return Error(ec.message());
+  ZU_TRY(prepare_work_dir(work));
+  // One run at a time in the server's work folder: another game folder's run
+  // is waited for (its partial downloads stay for this one to resume).
+  bool told = false;
+  auto work_lock = acquire_work_folder_lock(work, [&](std::uint32_t) {
+    if (!std::exchange(told, true)) sink_.log("Esperando a otra actualización del mismo servidor...");
+    return !sink_.cancel_requested();
+  });
+  if (!work_lock.ok()) return sink_.cancel_requested() ? download_cancelled() : std::move(work_lock).error();
   published_ = index_published(manifest, inputs_.default_grf);
   // Nothing is downloaded when the volumes cannot take the update.
   ZU_TRY(check_disk_space(inputs_.game_dir, inputs_.default_grf, manifest, pending, work, inputs_.atomic_grf_writes));
 
-  stage_.emplace(inputs_.grf_writes(), work / "grf_stage.zupatch_tmp");
+  stage_.emplace(inputs_.grf_writes(), work);
   // Whatever stopped the deliveries, the archives receive what came before
   // it, each in one rewrite: the same end state as applying bundle by bundle.
   Status delivered = deliver_all(manifest, pending);

@@ -1,11 +1,10 @@
 #include "zu/file_io.h"
 
-#include <fmt/format.h>
-
 #include <span>
 
 #include "zu/platform/file.h"
-#include "zu/platform/process_info.h"
+#include "zu/platform/unique_file.h"
+#include "zu/platform/utf8_path.h"
 
 namespace zu {
 
@@ -23,12 +22,14 @@ Result<std::string> read_file_text(const std::filesystem::path& path) {
 }
 
 Status write_file_atomically(const std::filesystem::path& path, std::string_view content) {
-  // The pid keeps two processes saving the same record from sharing a temporary file.
-  auto tmp = path;
-  tmp += fmt::format(".{}.tmp", platform::current_process_id());
+  // A new file under a name nobody can guess: two processes saving the same
+  // record never share it, and nothing planted beside the record is written
+  // through.
   std::error_code ec;
-  auto file = platform::File::open(tmp, platform::OpenMode::write_truncate, ec);
+  auto made = platform::create_unique_file(path.parent_path(), platform::path_to_utf8(path.filename()), ".tmp", ec);
   if (ec) return Error(ec.message());
+  auto& file = made.file;
+  const auto& tmp = made.path;
   auto fail = [&](std::error_code cause) -> Status {
     (void)file.close();
     std::error_code ignored;

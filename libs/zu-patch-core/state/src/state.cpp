@@ -100,8 +100,8 @@ std::filesystem::path data_dir(const std::filesystem::path& app_data_base, std::
 
 std::filesystem::path state_path(const std::filesystem::path& data_dir) { return data_dir / "state.json"; }
 
-std::filesystem::path work_dir(const std::filesystem::path& temp_base, std::string_view server_id) {
-  return temp_base / "zupatcher" / platform::path_from_utf8(server_id);
+std::filesystem::path work_dir(const std::filesystem::path& work_base, std::string_view server_id) {
+  return work_base / "zupatcher" / platform::path_from_utf8(server_id);
 }
 
 Result<LocalState> load_state(const std::filesystem::path& path) {

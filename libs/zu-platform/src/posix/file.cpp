@@ -26,6 +26,7 @@ File File::open(const std::filesystem::path& path, OpenMode mode, std::error_cod
     case OpenMode::read_write: flags |= O_RDWR; break;
     case OpenMode::write_truncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case OpenMode::create_new: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case OpenMode::read_write_no_link: flags |= O_RDWR | O_NOFOLLOW; break;
   }
   int fd = -1;
   do {
@@ -44,8 +45,7 @@ bool File::is_open() const { return handle_ != invalid; }
 std::error_code File::read_at(std::uint64_t offset, std::span<std::byte> out, std::size_t& got) const {
   got = 0;
   while (got < out.size()) {
-    const ssize_t n = ::pread(fd_of(handle_), out.data() + got, out.size() - got,
-                              static_cast<off_t>(offset + got));
+    const ssize_t n = ::pread(fd_of(handle_), out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return last_error();
@@ -79,8 +79,8 @@ std::error_code File::write_all(std::span<const std::byte> data) {
 std::error_code File::write_all_at(std::uint64_t offset, std::span<const std::byte> data) {
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = ::pwrite(fd_of(handle_), data.data() + done, data.size() - done,
-                               static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pwrite(fd_of(handle_), data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return last_error();

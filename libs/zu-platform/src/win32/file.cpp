@@ -1,13 +1,11 @@
 #include "zu/platform/file.h"
 
-#include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
-
-#include <cstdio>
+#include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -83,16 +81,43 @@ File File::open(const std::filesystem::path& path, OpenMode mode, std::error_cod
   DWORD access = 0;
   DWORD disposition = 0;
   switch (mode) {
-    case OpenMode::read: access = GENERIC_READ; disposition = OPEN_EXISTING; break;
-    case OpenMode::read_write: access = GENERIC_READ | GENERIC_WRITE; disposition = OPEN_EXISTING; break;
-    case OpenMode::write_truncate: access = GENERIC_WRITE; disposition = CREATE_ALWAYS; break;
-    case OpenMode::create_new: access = GENERIC_READ | GENERIC_WRITE; disposition = CREATE_NEW; break;
+    case OpenMode::read:
+      access = GENERIC_READ;
+      disposition = OPEN_EXISTING;
+      break;
+    case OpenMode::read_write:
+      access = GENERIC_READ | GENERIC_WRITE;
+      disposition = OPEN_EXISTING;
+      break;
+    case OpenMode::write_truncate:
+      access = GENERIC_WRITE;
+      disposition = CREATE_ALWAYS;
+      break;
+    case OpenMode::create_new:
+      access = GENERIC_READ | GENERIC_WRITE;
+      disposition = CREATE_NEW;
+      break;
+    case OpenMode::read_write_no_link:
+      access = GENERIC_READ | GENERIC_WRITE;
+      disposition = OPEN_EXISTING;
+      break;
   }
-  HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool no_link = mode == OpenMode::read_write_no_link;
+  // A reparse point is opened as itself, not followed, and then refused.
+  const DWORD flags = no_link ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
+  HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     ec = map_open_error();
     return {};
+  }
+  if (no_link) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      CloseHandle(handle);
+      ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+      return {};
+    }
   }
   ec.clear();
   return File(reinterpret_cast<std::intptr_t>(handle));

@@ -23,6 +23,11 @@ std::filesystem::path local_app_data_base() {
   return std::filesystem::path(value);
 }
 
+std::filesystem::path work_folder_base() { return temp_directory(); }
+
+// The data folder has always been under LOCALAPPDATA here.
+std::optional<std::filesystem::path> former_data_base() { return std::nullopt; }
+
 std::filesystem::path temp_directory() {
   std::wstring buffer(MAX_PATH + 1, L'\0');
   DWORD n = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());

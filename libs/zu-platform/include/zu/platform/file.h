@@ -16,6 +16,9 @@ enum class OpenMode {
   read_write,      // existing file, read and write, never truncated
   write_truncate,  // create or truncate, write only
   create_new,      // create; fails with errc::file_exists when the name is taken
+  // Existing file, read and write, never truncated; a link at the name is
+  // not followed but refused (errc::too_many_symbolic_link_levels).
+  read_write_no_link,
 };
 
 class File {
