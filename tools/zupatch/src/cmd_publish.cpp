@@ -130,6 +130,14 @@ zu::Result<zu::Bytes> make_bundle(const fs::path& client, const std::vector<Sour
   return zu::write_bundle(entries, options);
 }
 
+// Where a bundle the previous manifest names lies in the output folder, by
+// the same safe-path rules the launcher applies to it.
+std::optional<fs::path> previous_bundle_file(const fs::path& out, std::string_view name) {
+  auto relative = zu::sanitize_download_name(name);
+  if (!relative.ok()) return std::nullopt;
+  return out / zu::native_relative_path(*relative);
+}
+
 // The table of a bundle of the previous publication, when the file is there
 // and its signature verifies with the publication key. Only the table is
 // read: decoding stops before the blob.
@@ -179,9 +187,9 @@ std::optional<PreviousPublication> read_previous(const fs::path& out, const zu::
     if (f.delivery == zu::DeliveryKind::bundle && f.bundle) names.insert(*f.bundle);
   }
   for (const auto& name : names) {
-    const fs::path bundle = out / path_from_utf8(name);
-    if (!fs::is_regular_file(bundle)) continue;
-    if (auto table = read_kept_table(bundle, key)) previous.bundles.emplace(name, std::move(*table));
+    const auto bundle = previous_bundle_file(out, name);
+    if (!bundle || !fs::is_regular_file(*bundle)) continue;
+    if (auto table = read_kept_table(*bundle, key)) previous.bundles.emplace(name, std::move(*table));
   }
   return previous;
 }
@@ -241,7 +249,7 @@ void run_publish(const PublishOptions& o) {
   std::map<std::string, BundleContent> bundle_contents;
   for (const auto& kept : plan.kept) {
     std::error_code ec;
-    published_sizes[kept.name] = fs::file_size(out / path_from_utf8(kept.name), ec);
+    published_sizes[kept.name] = fs::file_size(previous_bundle_file(out, kept.name).value_or(fs::path()), ec);
     if (ec) check(zu::Status(zu::Error(ec.message()).context(fmt::format("size of kept bundle {}", kept.name))));
     bundle_contents[kept.name] = {kept.live_bytes, kept.content_bytes};
   }
