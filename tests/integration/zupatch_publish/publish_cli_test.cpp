@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -15,6 +16,7 @@
 #include "support/file_links.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
+#include "zu/manifest.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -88,9 +90,10 @@ class PublishCli : public ::testing::Test {
     write_file(dir_ / "client/savedata/local.dat", "mine");
   }
 
-  void write_release(const std::string& base_url, int version) {
-    write_file(dir_ / "release.json", R"({"client_version": )" + std::to_string(version) + R"(, "base_url": ")" +
-                                          base_url + R"(", "default_grf": "a.grf",
+  // `extra`: further members, each followed by a comma.
+  void write_release(const std::string& base_url, int version, const std::string& extra = "") {
+    write_file(dir_ / "release.json", R"({)" + extra + R"("client_version": )" + std::to_string(version) +
+                                          R"(, "base_url": ")" + base_url + R"(", "default_grf": "a.grf",
       "news": [{"title": "Hola"}],
       "grf": [{"from": "grf/a", "archive": "a.grf", "prefix": "data"}, {"from": "grf/b", "archive": "b.grf"}],
       "groups": [{"name": "maps", "match": ["grf/b"]}],
@@ -258,6 +261,229 @@ TEST_F(PublishCli, PublishServeUpdateThenARepublishDeliversOnlyWhatChanged) {
   EXPECT_EQ(zupatch("grf extract game/b.grf map/m7.rsw").out, "changed map");
   EXPECT_EQ(read_file(dir_ / "game/System/zz_new.lub"), "new");
   EXPECT_EQ(client("check").out, "pending 0 files (0 bytes)\n");
+}
+
+// Incremental publications: unchanged files stay where a player already has
+// them, and what a release costs follows what changed.
+class IncrementalPublish : public PublishCli {
+ protected:
+  static constexpr const char* incremental = R"("incremental": true, "published_at": "2026-05-01T00:00:00Z", )";
+
+  void SetUp() override {
+    PublishCli::SetUp();
+    write_client();
+    const auto key = zupatch("keygen --out k.key");
+    ASSERT_EQ(key.status, 0) << key.err;
+    pubkey_ = key.out.substr(0, 64);
+  }
+
+  ToolRun publish(const std::string& out, int version, const std::string& extra = incremental,
+                  const std::string& more = "") {
+    write_release("https://patch.example.org/", version, extra);
+    return zupatch("publish client --release release.json --key k.key --out " + out + more);
+  }
+
+  // Every file of a folder with its bytes, by relative path.
+  std::map<std::string, std::string> folder(const std::string& name) const {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(dir_ / name)) return files;
+    for (const auto& e : fs::recursive_directory_iterator(dir_ / name)) {
+      if (e.is_regular_file()) files[e.path().lexically_relative(dir_ / name).generic_string()] = read_file(e.path());
+    }
+    return files;
+  }
+
+  // The bundles the folder's manifest routes files through.
+  std::set<std::string> routed_bundles(const std::string& name) const {
+    auto m = zu::read_manifest(read_file(dir_ / name / "manifest.json"));
+    EXPECT_TRUE(m.ok());
+    std::set<std::string> names;
+    if (!m.ok()) return names;
+    for (const auto& f : m->files) {
+      if (f.bundle) names.insert(*f.bundle);
+    }
+    return names;
+  }
+
+  // A few files change, one is added: two maps and a texture.
+  void change_a_few_files() {
+    write_file(dir_ / "client/grf/b/map/m7.rsw", "changed map");
+    write_file(dir_ / "client/grf/b/map/m21.rsw", "another changed map");
+    write_file(dir_ / "client/grf/a/tex/t3.bmp", "changed texture");
+    write_file(dir_ / "client/System/zz_new.lub", "new");
+  }
+
+  static std::uint64_t number_after(const std::string& text, const std::string& prefix) {
+    const auto at = text.find(prefix);
+    EXPECT_NE(at, std::string::npos) << prefix << " in " << text;
+    return at == std::string::npos ? 0 : std::stoull(text.substr(at + prefix.size()));
+  }
+};
+
+TEST_F(IncrementalPublish, ASecondReleaseKeepsUnchangedBundlesAndPlayersFetchOnlyWhatChanged) {
+  ASSERT_EQ(publish("site", 1).status, 0);
+  const auto v1 = folder("site");
+  const auto v1_routes = routed_bundles("site");
+  fs::copy(dir_ / "site", dir_ / "plain", fs::copy_options::recursive);
+
+  change_a_few_files();
+  const auto second = publish("site", 2);
+  ASSERT_EQ(second.status, 0) << second.err;
+  const auto plain = publish("plain", 2, R"("published_at": "2026-05-01T00:00:00Z", )");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+
+  // Nothing of the first publication was rewritten, and most of its bundles
+  // still serve the second.
+  const auto v2 = folder("site");
+  for (const auto& [name, bytes] : v1) {
+    if (name != "manifest.json") {
+      EXPECT_EQ(v2.at(name), bytes) << name;
+    }
+  }
+  const auto v2_routes = routed_bundles("site");
+  std::set<std::string> fresh;
+  for (const auto& name : v2_routes) {
+    if (!v1_routes.count(name)) fresh.insert(name);
+  }
+  EXPECT_GE(v2_routes.size() - fresh.size(), v1_routes.size() - 4) << "more than the changed files' bundles left";
+  EXPECT_LE(fresh.size(), 4u) << "the four changed files were packed with unchanged ones";
+
+  // A player on the first release fetches the new bundles only: fewer bytes
+  // than whole old bundles around the changes.
+  std::uint64_t fresh_bytes = 0;
+  for (const auto& name : fresh) fresh_bytes += v2.at(name).size();
+  const std::string player = "a player on client 1 downloads ";
+  EXPECT_EQ(number_after(second.out, player), fresh_bytes) << second.out;
+  EXPECT_LT(number_after(second.out, player), number_after(plain.out, player)) << plain.out;
+  EXPECT_GT(number_after(second.out, "dead share of the bundles a fresh install fetches: "), 0u)
+      << "kept bundles hold the old maps: " << second.out;
+  EXPECT_THAT(plain.out, HasSubstr("dead share of the bundles a fresh install fetches: 0.0% (0 of "));
+}
+
+TEST_F(IncrementalPublish, AnUpdateFromTheFirstReleaseAndAFreshInstallBothEndAtTheSecond) {
+  fs::create_directories(dir_ / "site");
+  start_server();
+  ASSERT_FALSE(base_.empty());
+  write_release(base_, 1, incremental);
+  ASSERT_EQ(zupatch("publish client --release release.json --key k.key --out site").status, 0);
+  ASSERT_EQ(client("update").status, 0);
+
+  change_a_few_files();
+  write_release(base_, 2, incremental);
+  const auto second = zupatch("publish client --release release.json --key k.key --out site");
+  ASSERT_EQ(second.status, 0) << second.err;
+  ASSERT_THAT(second.out, ::testing::Not(HasSubstr("fetches: 0.0%")))
+      << "no kept bundle holds a stale entry: " << second.out;
+
+  // The kept bundles still hold the old maps and texture: the launcher must
+  // skip them, in an update and in a fresh install alike.
+  const auto update = client("update");
+  ASSERT_EQ(update.status, 0) << update.err;
+  fs::rename(dir_ / "game", dir_ / "updated");
+  const auto install = client("update");
+  ASSERT_EQ(install.status, 0) << install.err;
+  for (const std::string game : {"updated", "game"}) {
+    const std::string g = game + "/";
+    EXPECT_EQ(zupatch("grf extract " + g + "b.grf map/m7.rsw").out, "changed map") << game;
+    EXPECT_EQ(zupatch("grf extract " + g + "b.grf map/m21.rsw").out, "another changed map") << game;
+    EXPECT_EQ(zupatch("grf extract " + g + "b.grf map/m8.rsw").out, std::string(308, 'b')) << game;
+    EXPECT_EQ(zupatch("grf extract " + g + "a.grf data/tex/t3.bmp").out, "changed texture") << game;
+    EXPECT_EQ(read_file(dir_ / game / "System/zz_new.lub"), "new") << game;
+    EXPECT_EQ(read_file(dir_ / game / "System/conf3.lub"), "conf 3") << game;
+  }
+  EXPECT_EQ(client("check").out, "pending 0 files (0 bytes)\n");
+  fs::remove_all(dir_ / "game");
+  fs::rename(dir_ / "updated", dir_ / "game");
+  EXPECT_EQ(client("check").out, "pending 0 files (0 bytes)\n");
+}
+
+TEST_F(IncrementalPublish, ABundleWhoseLiveShareFallsBelowTheThresholdIsRepacked) {
+  ASSERT_EQ(publish("site", 1).status, 0);
+  fs::copy(dir_ / "site", dir_ / "never", fs::copy_options::recursive);
+  fs::copy(dir_ / "site", dir_ / "always", fs::copy_options::recursive);
+  change_a_few_files();
+  struct Case {
+    std::string out;
+    int percent;
+    bool dead;
+  };
+  const Case cases[] = {{"never", 0, true}, {"site", 50, true}, {"always", 100, false}};
+  std::vector<std::uint64_t> player_bytes;
+  for (const auto& c : cases) {
+    const auto r =
+        publish(c.out, 2, std::string(incremental) + R"("repack_below_percent": )" + std::to_string(c.percent) + ", ");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string line = "dead share of the bundles a fresh install fetches: ";
+    const auto at = r.out.find(line);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.compare(at + line.size(), 4, "0.0%") != 0, c.dead) << c.percent << ": " << r.out;
+    player_bytes.push_back(number_after(r.out, "a player on client 1 downloads "));
+  }
+  // Repacking everything that lost an entry costs a player more than
+  // keeping it.
+  EXPECT_LE(player_bytes[0], player_bytes[1]);
+  EXPECT_LE(player_bytes[1], player_bytes[2]);
+  EXPECT_EQ(publish("x", 2, R"("repack_below_percent": 101, )").status, 1);
+}
+
+TEST_F(IncrementalPublish, RepeatingAPublicationGivesTheSameManifestAndBundles) {
+  ASSERT_EQ(publish("site", 1).status, 0);
+  fs::copy(dir_ / "site", dir_ / "twin", fs::copy_options::recursive);
+  change_a_few_files();
+  ASSERT_EQ(publish("site", 2).status, 0);
+  ASSERT_EQ(publish("twin", 2, incremental, " --jobs 1").status, 0);
+  const auto v2 = folder("site");
+  EXPECT_EQ(folder("twin"), v2) << "two publications of the same release differ";
+
+  const auto again = publish("site", 2);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_THAT(again.out, HasSubstr("(0 new or changed)"));
+  EXPECT_THAT(again.out, HasSubstr("a player on client 2 downloads 0 bytes (0 bundles, 0 raw files)\n"));
+  EXPECT_EQ(folder("site"), v2);
+}
+
+TEST_F(IncrementalPublish, APreviousManifestThatDoesNotVerifyIsIgnored) {
+  ASSERT_EQ(zupatch("keygen --out other.key").status, 0);
+  ASSERT_EQ(publish("site", 1).status, 0);
+  fs::copy(dir_ / "site", dir_ / "tampered", fs::copy_options::recursive);
+  std::string text = read_file(dir_ / "tampered/manifest.json");
+  text.replace(text.find("\"client_version\": 1"), 19, "\"client_version\": 7");
+  write_file(dir_ / "tampered/manifest.json", text);
+  fs::copy(dir_ / "site", dir_ / "unreadable", fs::copy_options::recursive);
+  write_file(dir_ / "unreadable/manifest.json", "{not json");
+  change_a_few_files();
+  write_release("https://patch.example.org/", 2, incremental);
+  struct Case {
+    std::string args;
+  };
+  const Case cases[] = {
+      {"--key other.key --out site"}, {"--key k.key --out tampered"}, {"--key k.key --out unreadable"}};
+  for (const auto& c : cases) {
+    const auto r = zupatch("publish client --release release.json " + c.args);
+    ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+    EXPECT_THAT(r.err, HasSubstr("previous publication ignored")) << c.args;
+    EXPECT_THAT(r.out, HasSubstr("no previous publication in the output folder\n")) << c.args;
+    EXPECT_THAT(r.out, HasSubstr("fetches: 0.0% (0 of")) << c.args << ": nothing was kept";
+  }
+}
+
+TEST_F(IncrementalPublish, ADryRunPrintsTheCostAndWritesNothing) {
+  const auto dry_first = publish("site", 1, incremental, " --dry-run");
+  ASSERT_EQ(dry_first.status, 0) << dry_first.err;
+  EXPECT_FALSE(fs::exists(dir_ / "site"));
+  EXPECT_THAT(dry_first.out, HasSubstr("a fresh install downloads "));
+
+  ASSERT_EQ(publish("site", 1).status, 0);
+  const auto v1 = folder("site");
+  change_a_few_files();
+  const auto dry = publish("site", 2, incremental, " --dry-run");
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(folder("site"), v1) << "a dry run wrote";
+  const auto real = publish("site", 2);
+  ASSERT_EQ(real.status, 0) << real.err;
+  const auto costs = [](const std::string& out) { return out.substr(out.find("a fresh install downloads ")); };
+  EXPECT_EQ(costs(dry.out), costs(real.out));
+  EXPECT_THAT(dry.out, HasSubstr("dry run, nothing written: "));
 }
 
 TEST_F(PublishCli, ServeAnswersOnlyWithFilesInsideItsFolder) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "zu/parallel.h"
 #include "zu/paths.h"
 #include "zu/platform/utf8_path.h"
+#include "zu/signature.h"
 #include "zu/time.h"
 
 namespace zupatch {
@@ -43,6 +45,7 @@ struct PublishOptions {
   std::string key_file;
   std::string out;
   std::size_t jobs = 0;  // 0: one per hardware thread
+  bool dry_run = false;  // plan, make and cost everything, write nothing
 };
 
 // Every regular file below the folder, with its size and hash (hashed on
@@ -88,13 +91,14 @@ zu::Result<std::vector<SourceFile>> scan_client(const fs::path& root, std::size_
 }
 
 // Writes `bytes` under `name` in the output folder unless the same bytes are
-// already there. Returns whether it wrote.
-zu::Result<bool> put_output(const fs::path& out, const std::string& name, std::string_view bytes) {
+// already there. Returns whether it wrote (or, in a dry run, would write).
+zu::Result<bool> put_output(const fs::path& out, const std::string& name, std::string_view bytes, bool dry_run) {
   const fs::path file = out / path_from_utf8(name);
   if (fs::exists(file)) {
     auto old = zu::read_file_text(file);
     if (old.ok() && *old == bytes) return false;
   }
+  if (dry_run) return true;
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   if (ec) return zu::Error(ec.message()).context(fmt::format("create folder for {}", name));
@@ -126,6 +130,70 @@ zu::Result<zu::Bytes> make_bundle(const fs::path& client, const std::vector<Sour
   return zu::write_bundle(entries, options);
 }
 
+// Where a bundle the previous manifest names lies in the output folder, by
+// the same safe-path rules the launcher applies to it.
+std::optional<fs::path> previous_bundle_file(const fs::path& out, std::string_view name) {
+  auto relative = zu::sanitize_download_name(name);
+  if (!relative.ok()) return std::nullopt;
+  return out / zu::native_relative_path(*relative);
+}
+
+// The table of a bundle of the previous publication, when the file is there
+// and its signature verifies with the publication key. Only the table is
+// read: decoding stops before the blob.
+std::optional<std::vector<PreviousEntry>> read_kept_table(const fs::path& file, const zu::PublicKey& key) {
+  auto bytes = zu::read_file_text(file);
+  if (!bytes.ok()) return std::nullopt;
+  std::optional<std::vector<PreviousEntry>> table;
+  zu::BundleReadOptions options;
+  options.key = key;
+  options.vet_table = [&](std::span<const zu::BundleTableEntry> entries, bool signature_checked) -> zu::Status {
+    if (!signature_checked) return zu::Error("unsigned bundle");
+    table.emplace();
+    for (const auto& e : entries) {
+      const bool grf = e.kind != zu::BundleEntryKind::loose_file;
+      table->push_back({grf ? zu::FileTarget::grf : zu::FileTarget::filesystem,
+                        grf ? std::string(e.grf_name.value_or("")) : std::string(), std::string(e.path),
+                        zu::to_hex(e.digest), e.size});
+    }
+    return zu::Error("table read");  // nothing more is needed
+  };
+  (void)zu::read_bundle(zu::as_bytes(*bytes), options);
+  return table;
+}
+
+// The previous publication in the output folder: its manifest when it reads
+// and verifies with the publication key (anything else counts as none, and
+// says so), and for an incremental release the tables of its bundles still
+// there.
+std::optional<PreviousPublication> read_previous(const fs::path& out, const zu::PublicKey& key, bool tables) {
+  const fs::path file = out / "manifest.json";
+  if (!fs::exists(file)) return std::nullopt;
+  auto text = zu::read_file_text(file);
+  if (!text.ok()) {
+    fmt::print(stderr, "previous publication ignored: {}\n", text.error().message());
+    return std::nullopt;
+  }
+  auto manifest = zu::parse_manifest(*text, key);
+  if (!manifest.ok()) {
+    fmt::print(stderr, "previous publication ignored: {} does not verify with the publication key: {}\n",
+               path_to_utf8(file), manifest.error().message());
+    return std::nullopt;
+  }
+  PreviousPublication previous{std::move(manifest).value(), {}};
+  if (!tables) return previous;
+  std::set<std::string> names;
+  for (const auto& f : previous.manifest.files) {
+    if (f.delivery == zu::DeliveryKind::bundle && f.bundle) names.insert(*f.bundle);
+  }
+  for (const auto& name : names) {
+    const auto bundle = previous_bundle_file(out, name);
+    if (!bundle || !fs::is_regular_file(*bundle)) continue;
+    if (auto table = read_kept_table(*bundle, key)) previous.bundles.emplace(name, std::move(*table));
+  }
+  return previous;
+}
+
 void run_publish(const PublishOptions& o) {
   const fs::path client = path_from_utf8(o.client);
   const fs::path out = path_from_utf8(o.out);
@@ -134,7 +202,10 @@ void run_publish(const PublishOptions& o) {
       read_release_description(read_text(release_file)).context(fmt::format("read release description {}", o.release)));
   const zu::SigningSeed seed = check(load_signing_key(path_from_utf8(o.key_file)));
   const std::vector<SourceFile> sources = check(scan_client(client, o.jobs));
-  const PublishPlan plan = check(plan_publish(d, sources).context("plan release"));
+  const std::optional<PreviousPublication> previous_publication =
+      read_previous(out, zu::ed25519_public_key(seed), d.incremental);
+  const PublishPlan plan =
+      check(plan_publish(d, sources, previous_publication ? &*previous_publication : nullptr).context("plan release"));
 
   zu::Manifest m;
   m.client_version = d.client_version;
@@ -150,17 +221,11 @@ void run_publish(const PublishOptions& o) {
     mf.target = f.target;
     if (f.target == zu::FileTarget::grf) mf.target_grf = f.grf;
     mf.delivery = f.delivery;
+    if (!f.kept_bundle.empty()) mf.bundle = f.kept_bundle;
     m.files.push_back(std::move(mf));
   }
-
-  // The previous publication in the output folder, for what this one costs
-  // its players. Anything unreadable there counts as no previous release.
   std::optional<zu::Manifest> previous;
-  if (fs::exists(out / "manifest.json")) {
-    if (auto text = zu::read_file_text(out / "manifest.json"); text.ok()) {
-      if (auto old = zu::read_manifest(*text); old.ok()) previous = std::move(old).value();
-    }
-  }
+  if (previous_publication) previous = previous_publication->manifest;
 
   const std::size_t threads = o.jobs == 0 ? zu::hardware_threads() : o.jobs;
   zu::BundleWriteOptions write_options;
@@ -181,6 +246,13 @@ void run_publish(const PublishOptions& o) {
       (threads + write_options.threads - 1) / write_options.threads + (threads >= 2 ? 1 : 0);
   std::size_t written = 0;
   std::map<std::string, std::uint64_t> published_sizes;
+  std::map<std::string, BundleContent> bundle_contents;
+  for (const auto& kept : plan.kept) {
+    std::error_code ec;
+    published_sizes[kept.name] = fs::file_size(previous_bundle_file(out, kept.name).value_or(fs::path()), ec);
+    if (ec) check(zu::Status(zu::Error(ec.message()).context(fmt::format("size of kept bundle {}", kept.name))));
+    bundle_contents[kept.name] = {kept.live_bytes, kept.content_bytes};
+  }
   // Bundles are independent: each is made on a thread of its own, and they
   // are written in plan order as they come (a bundle's bytes do not depend
   // on the thread that made it).
@@ -191,8 +263,11 @@ void run_publish(const PublishOptions& o) {
         const zu::Bytes bytes = check(std::move(made).context("write bundle"));
         const std::string name = bundle_name(plan.bundles[b].group, zu::hash_hex(bytes));
         const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (check(put_output(out, name, view))) ++written;
+        if (check(put_output(out, name, view, o.dry_run))) ++written;
         published_sizes[name] = bytes.size();
+        std::uint64_t content = 0;
+        for (const std::size_t i : plan.bundles[b].files) content += m.files[i].size;
+        bundle_contents[name] = {content, content};
         for (const std::size_t i : plan.bundles[b].files) m.files[i].bundle = name;
       });
   std::size_t raw_count = 0;
@@ -200,7 +275,7 @@ void run_publish(const PublishOptions& o) {
     if (plan.files[i].delivery != zu::DeliveryKind::raw) continue;
     const auto& source = sources[plan.files[i].source];
     const std::string name = raw_name(source.hash);
-    check(put_output(out, name, read_text(client / path_from_utf8(source.path))));
+    check(put_output(out, name, read_text(client / path_from_utf8(source.path)), o.dry_run));
     m.files[i].raw = name;
     published_sizes[name] = source.size;
     ++raw_count;
@@ -215,7 +290,7 @@ void run_publish(const PublishOptions& o) {
     if (file.is_relative()) file = release_file.parent_path() / file;
     const std::string content = read_text(file);
     const std::string name = "launcher/" + path_to_utf8(file.filename());
-    check(put_output(out, name, content));
+    check(put_output(out, name, content, o.dry_run));
     extra.patcher = zu::PatcherRelease{d.launcher->version, zu::join_url(d.base_url, name),
                                        zu::hash_hex(zu::as_bytes(content)), content.size()};
   }
@@ -223,10 +298,12 @@ void run_publish(const PublishOptions& o) {
   check(zu::check_manifest(m).context("check manifest"));
   zu::sign_manifest(m, seed);
   // The manifest goes last, so it never names a file that is not there yet.
-  check(zu::write_file_atomically(out / "manifest.json", zu::write_manifest_json(m)).context("write manifest.json"));
-  fmt::print("{}: client {} with {} files, {} bundles ({} new or changed), {} raw files\n",
-             path_to_utf8(out / "manifest.json"), m.client_version, m.files.size(), plan.bundles.size(), written,
-             raw_count);
+  if (!o.dry_run) {
+    check(zu::write_file_atomically(out / "manifest.json", zu::write_manifest_json(m)).context("write manifest.json"));
+  }
+  fmt::print("{}{}: client {} with {} files, {} bundles ({} new or changed), {} raw files\n",
+             o.dry_run ? "dry run, nothing written: " : "", path_to_utf8(out / "manifest.json"), m.client_version,
+             m.files.size(), plan.bundles.size() + plan.kept.size(), written, raw_count);
   // The archive format has no room for an empty entry: say what becomes of them.
   std::size_t empty_grf = 0;
   const zu::ManifestFile* first_empty = nullptr;
@@ -241,7 +318,7 @@ void run_publish(const PublishOptions& o) {
         "launcher counts them as present when their archive has no entry of that name\n",
         empty_grf, first_empty->path);
   }
-  fmt::print("{}", describe_cost(release_cost(m, previous, published_sizes), previous));
+  fmt::print("{}", describe_cost(release_cost(m, previous, published_sizes, bundle_contents), previous));
 }
 
 }  // namespace
@@ -255,6 +332,7 @@ void add_publish_command(CLI::App& app) {
   cmd->add_option("--out", o->out, "Output folder, laid out as the base URL serves it")->required();
   cmd->add_option("--jobs", o->jobs, "Threads that hash and compress (default: one per hardware thread)")
       ->check(CLI::PositiveNumber);
+  cmd->add_flag("--dry-run", o->dry_run, "Plan and cost the release without writing anything");
   cmd->callback([o] { run_publish(*o); });
 }
 

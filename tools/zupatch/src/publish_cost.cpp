@@ -55,11 +55,22 @@ std::string describe(const Download& d) {
 }  // namespace
 
 ReleaseCost release_cost(const zu::Manifest& release, const std::optional<zu::Manifest>& previous,
-                         const std::map<std::string, std::uint64_t>& published_sizes) {
+                         const std::map<std::string, std::uint64_t>& published_sizes,
+                         const std::map<std::string, BundleContent>& bundle_contents) {
   std::vector<const zu::ManifestFile*> all;
-  for (const auto& f : release.files) all.push_back(&f);
+  std::set<std::string> fetched;
+  for (const auto& f : release.files) {
+    all.push_back(&f);
+    if (f.delivery == zu::DeliveryKind::bundle && f.bundle) fetched.insert(*f.bundle);
+  }
   ReleaseCost cost;
   cost.fresh = download_of(all, published_sizes);
+  for (const auto& name : fetched) {
+    const auto it = bundle_contents.find(name);
+    if (it == bundle_contents.end()) continue;
+    cost.bundle_content += it->second.total;
+    cost.bundle_dead += it->second.total - std::min(it->second.live, it->second.total);
+  }
   if (previous) {
     std::set<FileKey> had;
     for (const auto& f : previous->files) had.insert(key_of(f));
@@ -79,6 +90,11 @@ std::string describe_cost(const ReleaseCost& cost, const std::optional<zu::Manif
   } else {
     text += "no previous publication in the output folder\n";
   }
+  // In tenths of a percent, computed in integers so the line is the same
+  // everywhere.
+  const std::uint64_t permille = cost.bundle_content == 0 ? 0 : cost.bundle_dead * 1000 / cost.bundle_content;
+  text += fmt::format("dead share of the bundles a fresh install fetches: {}.{}% ({} of {} content bytes)\n",
+                      permille / 10, permille % 10, cost.bundle_dead, cost.bundle_content);
   return text;
 }
 

@@ -125,27 +125,32 @@ zu::Result<ReleaseDescription> read_release_description(std::string_view json_te
   simdjson::dom::parser parser;
   ZU_TRY_ASSIGN(const element root, zu::json::parse(parser, json_text));
   ReleaseDescription d;
-  ZU_TRY(read_members(root, {
-      "client_version", "base_url", "default_grf", "channel", "published_at", "patcher_min_version", "news_url",
-      "news",           "grf",      "groups",      "raw",     "exclude",      "bundle_size",         "launcher"}, {0, 1, 2}, [&](int i, element v) -> zu::Status {
-    switch (i) {
-      case 0: return put(d.client_version, zu::json::read_u32(v));
-      case 1: return put(d.base_url, text(v));
-      case 2: return put(d.default_grf, text(v));
-      case 3: return put(d.channel, text(v));
-      case 4: return put(d.published_at, text(v));
-      case 5: return put(d.patcher_min_version, text(v));
-      case 6: return put(d.news_url, text(v));
-      case 7: return put(d.news, read_list<zu::NewsEntry>(v, read_news_entry));
-      case 8: return put(d.grf, read_list<GrfRule>(v, read_grf_rule));
-      case 9: return put(d.groups, read_list<GroupRule>(v, read_group_rule));
-      case 10: return put(d.raw, texts(v));
-      case 11: return put(d.exclude, texts(v));
-      case 12: return put(d.bundle_size, zu::json::read_u64(v));
-      default: return put(d.launcher, read_launcher(v));
-    }
-  }));
+  ZU_TRY(read_members(
+      root,
+      {"client_version", "base_url", "default_grf", "channel", "published_at", "patcher_min_version", "news_url",
+       "news", "grf", "groups", "raw", "exclude", "bundle_size", "launcher", "incremental", "repack_below_percent"},
+      {0, 1, 2}, [&](int i, element v) -> zu::Status {
+        switch (i) {
+          case 0: return put(d.client_version, zu::json::read_u32(v));
+          case 1: return put(d.base_url, text(v));
+          case 2: return put(d.default_grf, text(v));
+          case 3: return put(d.channel, text(v));
+          case 4: return put(d.published_at, text(v));
+          case 5: return put(d.patcher_min_version, text(v));
+          case 6: return put(d.news_url, text(v));
+          case 7: return put(d.news, read_list<zu::NewsEntry>(v, read_news_entry));
+          case 8: return put(d.grf, read_list<GrfRule>(v, read_grf_rule));
+          case 9: return put(d.groups, read_list<GroupRule>(v, read_group_rule));
+          case 10: return put(d.raw, texts(v));
+          case 11: return put(d.exclude, texts(v));
+          case 12: return put(d.bundle_size, zu::json::read_u64(v));
+          case 13: return put(d.launcher, read_launcher(v));
+          case 14: return put(d.incremental, zu::json::read_bool(v));
+          default: return put(d.repack_below_percent, zu::json::read_u32(v));
+        }
+      }));
   if (d.bundle_size == 0) return zu::Error("bundle_size must be positive");
+  if (d.repack_below_percent > 100) return zu::Error("repack_below_percent must be at most 100");
   return d;
 }
 

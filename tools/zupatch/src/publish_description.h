@@ -48,6 +48,15 @@ struct ReleaseDescription {
   std::vector<std::string> raw;
   std::vector<std::string> exclude;
   std::uint64_t bundle_size = std::uint64_t{16} << 20;
+  // Keep unchanged files in the bundles of the previous publication in the
+  // output folder and pack only new and changed files. Off by default:
+  // kept bundles then hold entries the manifest routes elsewhere, which
+  // only launchers that apply just the routed entries accept.
+  bool incremental = false;
+  // An incremental publication repacks the live files of a kept bundle whose
+  // live share (bytes the manifest still takes from it) falls below this
+  // percentage of its content.
+  std::uint32_t repack_below_percent = 50;
   std::optional<LauncherRelease> launcher;
 };
 

@@ -69,11 +69,71 @@ void place(const ReleaseDescription& d, std::string_view source, PlannedFile& ou
 // the group as they were.
 bool picked_as_end(std::string_view path, std::uint64_t size, std::uint64_t limit) {
   const zu::Digest digest = zu::blake3(zu::as_bytes(path));
-  const std::uint64_t draw = (std::uint64_t{digest[0]} << 24) | (std::uint64_t{digest[1]} << 16) |
-                             (std::uint64_t{digest[2]} << 8) | digest[3];
+  const std::uint64_t draw =
+      (std::uint64_t{digest[0]} << 24) | (std::uint64_t{digest[1]} << 16) | (std::uint64_t{digest[2]} << 8) | digest[3];
   const std::uint64_t half = std::max<std::uint64_t>(limit / 2, 1);
   if (size >= half) return true;
   return draw < (size << 32) / half;
+}
+
+std::string plain_hash(std::string_view hash) {
+  std::string out(hash);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  if (out.starts_with("blake3:")) out.erase(0, 7);
+  return out;
+}
+
+using ItemKey = std::tuple<zu::FileTarget, std::string, std::string>;  // target, archive, path
+
+// Marks the files that stay in their previous bundle (see plan_publish) and
+// lists the bundles kept.
+void keep_unchanged(const ReleaseDescription& d, const std::vector<SourceFile>& sources,
+                    const PreviousPublication& previous, PublishPlan& plan) {
+  std::map<ItemKey, const zu::ManifestFile*> before;
+  for (const auto& f : previous.manifest.files) {
+    const std::string grf =
+        f.target == zu::FileTarget::grf ? f.target_grf.value_or(previous.manifest.default_grf) : std::string();
+    before.emplace(ItemKey{f.target, grf, f.path}, &f);
+  }
+  // The entries of each previous bundle, to check that it still holds a file.
+  std::map<std::string, std::set<std::tuple<zu::FileTarget, std::string, std::string, std::string>>> held;
+  std::map<std::string, std::uint64_t> content;
+  for (const auto& [name, entries] : previous.bundles) {
+    auto& set = held[name];
+    auto& bytes = content[name];
+    for (const auto& e : entries) {
+      set.emplace(e.target, e.grf, e.path, e.hash);
+      bytes += e.size;
+    }
+  }
+  std::map<std::string, std::uint64_t> live;
+  std::vector<std::string> candidate(plan.files.size());
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    const auto& f = plan.files[i];
+    if (f.delivery != zu::DeliveryKind::bundle) continue;
+    const auto it = before.find(ItemKey{f.target, f.grf, f.path});
+    if (it == before.end()) continue;
+    const zu::ManifestFile& old = *it->second;
+    const std::string hash = plain_hash(sources[f.source].hash);
+    if (old.delivery != zu::DeliveryKind::bundle || !old.bundle || plain_hash(old.hash) != hash) continue;
+    const auto bundle = held.find(*old.bundle);
+    if (bundle == held.end() || !bundle->second.contains({f.target, f.grf, f.path, hash})) continue;
+    candidate[i] = *old.bundle;
+    live[*old.bundle] += sources[f.source].size;
+  }
+  for (const auto& [name, live_bytes] : live) {
+    // Below the threshold the bundle is given up: its live files join the
+    // new ones.
+    if (live_bytes * 100 < std::uint64_t{d.repack_below_percent} * content[name]) continue;
+    plan.kept.push_back({name, live_bytes, content[name]});
+  }
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    if (candidate[i].empty()) continue;
+    const auto kept =
+        std::find_if(plan.kept.begin(), plan.kept.end(), [&](const auto& k) { return k.name == candidate[i]; });
+    if (kept != plan.kept.end()) plan.files[i].kept_bundle = candidate[i];
+  }
 }
 
 }  // namespace
@@ -81,13 +141,14 @@ bool picked_as_end(std::string_view path, std::uint64_t size, std::uint64_t limi
 bool path_matches(std::string_view pattern, std::string_view path) {
   if (pattern.find_first_of("*?") == std::string_view::npos) {
     while (!pattern.empty() && pattern.back() == '/') pattern.remove_suffix(1);
-    return path == pattern || (path.size() > pattern.size() && path.substr(0, pattern.size()) == pattern &&
-                               path[pattern.size()] == '/');
+    return path == pattern ||
+           (path.size() > pattern.size() && path.substr(0, pattern.size()) == pattern && path[pattern.size()] == '/');
   }
   return glob(pattern, path);
 }
 
-zu::Result<PublishPlan> plan_publish(const ReleaseDescription& d, const std::vector<SourceFile>& sources) {
+zu::Result<PublishPlan> plan_publish(const ReleaseDescription& d, const std::vector<SourceFile>& sources,
+                                     const PreviousPublication* previous) {
   for (const auto& g : d.groups) {
     if (!valid_group_name(g.name)) {
       return zu::Error(fmt::format("group name \"{}\" must be letters, digits, '-' or '_'", g.name));
@@ -119,10 +180,13 @@ zu::Result<PublishPlan> plan_publish(const ReleaseDescription& d, const std::vec
     plan.files.push_back(std::move(f));
   }
 
-  // Per group, in path order: cut into bundles.
+  if (previous != nullptr && d.incremental) keep_unchanged(d, sources, *previous, plan);
+
+  // Per group, in path order: cut what is not kept into bundles.
   std::map<std::string, std::vector<std::size_t>> by_group;
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
-    if (plan.files[i].delivery == zu::DeliveryKind::bundle) by_group[plan.files[i].group].push_back(i);
+    const auto& f = plan.files[i];
+    if (f.delivery == zu::DeliveryKind::bundle && f.kept_bundle.empty()) by_group[f.group].push_back(i);
   }
   for (const auto& [group, members] : by_group) {
     PlannedBundle current{group, {}};
