@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <algorithm>
 #include <chrono>
@@ -270,7 +272,47 @@ TEST_F(UploadToS3rver, UploadInOrderUpdateFromTheStoreThenANewReleasePrunedAndUp
   expect_game_holds_client();
 }
 
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  return zu::to_hex({digest, length});
+}
+
+std::string hmac(std::string_view key, std::string_view data) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+       data.size(), out, &length);
+  return {reinterpret_cast<const char*>(out), length};
+}
+
+// Checks a request's Signature Version 4 as a store does: the payload hash
+// against the body, then the signature over the canonical request with the
+// secret. Empty when it holds, else why not. (Keys here need no encoding, so
+// the decoded path is also the canonical one; no request has a query.)
+std::string signature_problem(const httplib::Request& req, const std::string& secret) {
+  if (req.get_header_value("x-amz-content-sha256") != sha256_hex(req.body)) return "payload hash";
+  const std::regex auth(R"(AWS4-HMAC-SHA256 Credential=([^/]+)/(\d{8})/([^/]+)/s3/aws4_request, ?)"
+                        R"(SignedHeaders=([^,]+), ?Signature=([0-9a-f]{64}))");
+  std::smatch m;
+  const std::string header = req.get_header_value("Authorization");
+  if (!std::regex_match(header, m, auth)) return "authorization header " + header;
+  std::string canonical = req.method + "\n" + req.path + "\n\n";
+  std::istringstream names(m[4].str());
+  for (std::string name; std::getline(names, name, ';');) canonical += name + ":" + req.get_header_value(name) + "\n";
+  canonical += "\n" + m[4].str() + "\n" + req.get_header_value("x-amz-content-sha256");
+  const std::string scope = m[2].str() + "/" + m[3].str() + "/s3/aws4_request";
+  const std::string to_sign =
+      "AWS4-HMAC-SHA256\n" + req.get_header_value("x-amz-date") + "\n" + scope + "\n" + sha256_hex(canonical);
+  const std::string key = hmac(hmac(hmac(hmac("AWS4" + secret, m[2].str()), m[3].str()), "s3"), "aws4_request");
+  const std::string signature = hmac(key, to_sign);
+  if (zu::to_hex(zu::as_bytes(signature)) != m[5].str()) return "signature";
+  return {};
+}
+
 // An S3-protocol store on plain loopback HTTP whose answers the test scripts.
+// It checks every request's signature against s3rver's secret.
 class FakeStore {
  public:
   // The status a request answers instead of success (0: success).
@@ -281,7 +323,7 @@ class FakeStore {
       const std::string key = req.matches[1];
       const std::lock_guard lock(mutex_);
       requests_.push_back("PUT " + key);
-      if (answer_fault("PUT", key, res)) return;
+      if (answer_fault("PUT", key, res, req)) return;
       sizes_[key] = req.body.size() + (lie_ ? 1 : 0);
     });
     // HEAD is answered from the GET handler, without the body.
@@ -289,7 +331,7 @@ class FakeStore {
       const std::string key = req.matches[1];
       const std::lock_guard lock(mutex_);
       requests_.push_back(req.method + " " + key);
-      if (answer_fault(req.method, key, res)) return;
+      if (answer_fault(req.method, key, res, req)) return;
       const auto it = sizes_.find(key);
       if (it == sizes_.end()) {
         res.status = 404;
@@ -314,7 +356,14 @@ class FakeStore {
   }
 
  private:
-  bool answer_fault(const std::string& method, const std::string& key, httplib::Response& res) {
+  bool answer_fault(const std::string& method, const std::string& key, httplib::Response& res,
+                    const httplib::Request& req) {
+    if (const auto problem = signature_problem(req, s3rver_key); !problem.empty()) {
+      res.status = 403;
+      res.set_content("<Error><Code>SignatureDoesNotMatch</Code><Message>" + problem + "</Message></Error>",
+                      "application/xml");
+      return true;
+    }
     const int status = fault_(method, key);
     if (status == 0) return false;
     res.status = status;
@@ -407,6 +456,29 @@ TEST_F(UploadToFailingStore, EveryFailureEndsTheUploadClearlyAndTheManifestNever
               " --attempts 1");
   EXPECT_EQ(nobody.status, 1);
   EXPECT_THAT(nobody.err, StartsWith("error: upload "));
+}
+
+TEST_F(UploadToFailingStore, EveryRequestIsSignedAndAWrongSecretIsRefusedWithoutTheManifest) {
+  make_key();
+  publish(1, "https://cdn.example.org/cr/");
+  {
+    FakeStore store([](const std::string&, const std::string&) { return 0; });
+    const auto r = zupatch("upload site s3://patch/cr --endpoint " + store.endpoint() + " --jobs 3");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto requests = store.requests();
+    const auto manifest = std::find(requests.begin(), requests.end(), "PUT cr/manifest.json");
+    ASSERT_NE(manifest, requests.end());
+    EXPECT_EQ(std::count_if(manifest, requests.end(), [](const auto& q) { return q.starts_with("PUT cr/bundles/"); }),
+              0)
+        << "content went up after the manifest";
+  }
+  const zu::test::ScopedEnv wrong("AWS_SECRET_ACCESS_KEY", "not-the-secret");
+  FakeStore store([](const std::string&, const std::string&) { return 0; });
+  const auto r = zupatch("upload site s3://patch/cr --endpoint " + store.endpoint());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("HTTP 403"));
+  EXPECT_THAT(r.err, Not(HasSubstr("not-the-secret")));
+  for (const auto& request : store.requests()) EXPECT_THAT(request, Not(HasSubstr("manifest")));
 }
 
 TEST_F(UploadToFailingStore, OptionsAreCheckedBeforeAnyRequest) {

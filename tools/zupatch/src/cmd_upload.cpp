@@ -130,11 +130,9 @@ zu::Status put_object(const Store& store, S3Client& client, const LocalObject& l
       skipped = true;
       return zu::ok();
     }
-    ZU_TRY_ASSIGN(const std::string bytes, zu::read_file_text(local.path).context(fmt::format("read {}", name)));
-    if (bytes.size() != local.size) return zu::Error(fmt::format("{} changed while uploading", name));
     const bool manifest = local.object.step == UploadStep::manifest;
-    ZU_TRY(client.put(name, bytes, cache_control(local.object.step),
-                      manifest ? "application/json" : "application/octet-stream"));
+    ZU_TRY(client.put_file(name, local.path, local.size, cache_control(local.object.step),
+                           manifest ? "application/json" : "application/octet-stream"));
     ZU_TRY_ASSIGN(const auto confirmed, client.head(name));
     if (confirmed != local.size) {
       retry = true;

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "zu/hash.h"
+#include "zu/platform/file.h"
 
 namespace zupatch {
 namespace {
@@ -39,11 +40,50 @@ std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
   return std::string(raw);
 }
 
-std::string sha256_hex(std::string_view bytes) {
+// SHA-256 of no bytes: the payload hash of a request without a body.
+constexpr std::string_view empty_sha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+// Pieces of an upload read from the disk at a time.
+constexpr std::size_t piece_bytes = 256 * 1024;
+
+struct EvpContextDeleter {
+  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+
+// The SHA-256 of the file's first `size` bytes, which the signature covers
+// (x-amz-content-sha256): the store checks the body against it.
+zu::Result<std::string> file_sha256_hex(const zu::platform::File& file, std::uint64_t size) {
+  std::unique_ptr<EVP_MD_CTX, EvpContextDeleter> ctx(EVP_MD_CTX_new());
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return zu::Error("SHA-256 unavailable");
+  std::vector<std::byte> piece(piece_bytes);
+  for (std::uint64_t at = 0; at < size;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), size - at));
+    if (const auto ec = file.read_exact_at(at, {piece.data(), n})) return zu::Error(ec.message());
+    EVP_DigestUpdate(ctx.get(), piece.data(), n);
+    at += n;
+  }
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+  EVP_DigestFinal_ex(ctx.get(), digest.data(), &length);
   return zu::to_hex({digest.data(), length});
+}
+
+// The body of a PUT, read from the file as libcurl asks for it.
+struct UploadBody {
+  const zu::platform::File* file = nullptr;
+  std::uint64_t size = 0;
+  std::uint64_t sent = 0;
+  std::error_code error;
+};
+
+std::size_t read_body(char* buffer, std::size_t size, std::size_t count, void* user) {
+  auto& body = *static_cast<UploadBody*>(user);
+  const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size * count, body.size - body.sent));
+  if (n == 0) return 0;
+  body.error = body.file->read_exact_at(body.sent, {reinterpret_cast<std::byte*>(buffer), n});
+  if (body.error) return CURL_READFUNC_ABORT;
+  body.sent += n;
+  return n;
 }
 
 std::string xml_unescape(std::string_view text) {
@@ -110,9 +150,9 @@ struct S3Client::Impl {
   }
 
   // Sends one request and reads its answer into `body`. `method` is GET,
-  // HEAD, PUT or DELETE; a PUT sends `upload`.
-  zu::Status perform(std::string_view method, const std::string& url, std::string_view upload,
-                     const std::vector<std::string>& extra_headers) {
+  // HEAD, PUT or DELETE; a PUT sends `upload`, whose SHA-256 is `payload_sha256`.
+  zu::Status perform(std::string_view method, const std::string& url, UploadBody* upload,
+                     std::string_view payload_sha256, const std::vector<std::string>& extra_headers) {
     CURL* c = curl.get();
     curl_easy_reset(c);
     body.clear();
@@ -127,7 +167,9 @@ struct S3Client::Impl {
       headers.reset(head);
       return true;
     };
-    bool added = add(fmt::format("x-amz-content-sha256: {}", sha256_hex(upload))) && add("Expect:");
+    // libcurl's signer takes the payload hash from this header rather than
+    // hashing a body it never holds.
+    bool added = add(fmt::format("x-amz-content-sha256: {}", payload_sha256)) && add("Expect:");
     for (const auto& h : extra_headers) added = added && add(h);
     if (!added) return zu::Error("out of memory");
 
@@ -151,19 +193,27 @@ struct S3Client::Impl {
     // minute instead of holding the upload for ever.
     set(CURLOPT_LOW_SPEED_LIMIT, 1024L);
     set(CURLOPT_LOW_SPEED_TIME, 30L);
-    if (!location.ca_file.empty()) set(CURLOPT_CAINFO, location.ca_file.c_str());
+    if (!location.ca_file.empty()) {
+      set(CURLOPT_CAINFO, location.ca_file.c_str());
+    } else {
+#ifdef _WIN32
+      // On Windows the system trust store is the certificate store of the OS.
+      set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+#endif
+    }
     if (method == "HEAD") {
       set(CURLOPT_NOBODY, 1L);
-    } else if (method == "PUT") {
-      // The body is signed from memory: libcurl hashes what it sends.
-      set(CURLOPT_CUSTOMREQUEST, "PUT");
-      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload.size()));
-      set(CURLOPT_POSTFIELDS, upload.data());
+    } else if (method == "PUT" && upload != nullptr) {
+      set(CURLOPT_UPLOAD, 1L);
+      set(CURLOPT_READFUNCTION, &read_body);
+      set(CURLOPT_READDATA, static_cast<void*>(upload));
+      set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload->size));
     } else if (method == "DELETE") {
       set(CURLOPT_CUSTOMREQUEST, "DELETE");
     }
     if (code != CURLE_OK) return zu::Error(curl_easy_strerror(code));
     code = curl_easy_perform(c);
+    if (upload != nullptr && upload->error) return zu::Error(upload->error.message()).context("read the file");
     if (body_too_large) return zu::Error(fmt::format("answer larger than {} bytes", body_limit));
     if (code != CURLE_OK) return zu::Error(error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code));
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
@@ -273,7 +323,7 @@ long S3Client::last_status() const { return impl_->status; }
 
 zu::Result<std::optional<std::uint64_t>> S3Client::head(std::string_view name) {
   const std::string url = impl_->object_url(name);
-  ZU_TRY(impl_->perform("HEAD", url, {}, {}).context(fmt::format("HEAD {}", url)));
+  ZU_TRY(impl_->perform("HEAD", url, nullptr, empty_sha256, {}).context(fmt::format("HEAD {}", url)));
   if (impl_->status == 404) return std::optional<std::uint64_t>();
   ZU_TRY(impl_->expect_success("HEAD", url));
   curl_off_t length = -1;
@@ -282,11 +332,19 @@ zu::Result<std::optional<std::uint64_t>> S3Client::head(std::string_view name) {
   return std::optional<std::uint64_t>(static_cast<std::uint64_t>(length));
 }
 
-zu::Status S3Client::put(std::string_view name, std::string_view body, std::string_view cache_control,
-                         std::string_view content_type) {
+zu::Status S3Client::put_file(std::string_view name, const std::filesystem::path& path, std::uint64_t size,
+                              std::string_view cache_control, std::string_view content_type) {
   const std::string url = impl_->object_url(name);
+  std::error_code ec;
+  const auto file = zu::platform::File::open(path, zu::platform::OpenMode::read, ec);
+  std::uint64_t actual = 0;
+  if (!ec) ec = file.size(actual);
+  if (ec) return zu::Error(ec.message()).context(fmt::format("read {}", name));
+  if (actual != size) return zu::Error(fmt::format("{} changed while uploading", name));
+  ZU_TRY_ASSIGN(const std::string payload_sha256, file_sha256_hex(file, size).context(fmt::format("read {}", name)));
+  UploadBody body{&file, size, 0, {}};
   ZU_TRY(impl_
-             ->perform("PUT", url, body,
+             ->perform("PUT", url, &body, payload_sha256,
                        {fmt::format("Cache-Control: {}", cache_control), fmt::format("Content-Type: {}", content_type)})
              .context(fmt::format("PUT {}", url)));
   return impl_->expect_success("PUT", url);
@@ -295,7 +353,7 @@ zu::Status S3Client::put(std::string_view name, std::string_view body, std::stri
 zu::Result<std::string> S3Client::get(std::string_view name, std::uint64_t max_bytes) {
   const std::string url = impl_->object_url(name);
   impl_->body_limit = max_bytes;
-  auto sent = impl_->perform("GET", url, {}, {});
+  auto sent = impl_->perform("GET", url, nullptr, empty_sha256, {});
   impl_->body_limit = answer_limit;
   ZU_TRY(std::move(sent).context(fmt::format("GET {}", url)));
   ZU_TRY(impl_->expect_success("GET", url));
@@ -304,7 +362,7 @@ zu::Result<std::string> S3Client::get(std::string_view name, std::uint64_t max_b
 
 zu::Status S3Client::remove(std::string_view name) {
   const std::string url = impl_->object_url(name);
-  ZU_TRY(impl_->perform("DELETE", url, {}, {}).context(fmt::format("DELETE {}", url)));
+  ZU_TRY(impl_->perform("DELETE", url, nullptr, empty_sha256, {}).context(fmt::format("DELETE {}", url)));
   if (impl_->status == 404) return zu::ok();
   return impl_->expect_success("DELETE", url);
 }
@@ -322,7 +380,7 @@ zu::Result<std::vector<std::string>> S3Client::list(std::string_view folder) {
     if (token) query += fmt::format("continuation-token={}&", s3_encode(*token, false));
     query += fmt::format("list-type=2&prefix={}", s3_encode(key_prefix, false));
     const std::string url = fmt::format("{}/{}?{}", impl_->location.endpoint, impl_->location.bucket, query);
-    ZU_TRY(impl_->perform("GET", url, {}, {}).context(fmt::format("GET {}", url)));
+    ZU_TRY(impl_->perform("GET", url, nullptr, empty_sha256, {}).context(fmt::format("GET {}", url)));
     ZU_TRY(impl_->expect_success("GET", url));
     auto page = parse_list_page(impl_->body);
     if (!page.ok()) return std::move(page).error().context(fmt::format("GET {}", url));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,8 +51,11 @@ class S3Client {
   // The stored size of `name` (relative to the prefix), nullopt when the
   // store has no such object (404).
   zu::Result<std::optional<std::uint64_t>> head(std::string_view name);
-  zu::Status put(std::string_view name, std::string_view body, std::string_view cache_control,
-                 std::string_view content_type);
+  // Sends the `size` bytes of the file at `path` as the object, streamed
+  // from the disk (hashed once for the signature, then sent). A file whose
+  // size differs from `size` fails.
+  zu::Status put_file(std::string_view name, const std::filesystem::path& path, std::uint64_t size,
+                      std::string_view cache_control, std::string_view content_type);
   // The object's bytes, up to `max_bytes`.
   zu::Result<std::string> get(std::string_view name, std::uint64_t max_bytes);
   // Deleting a missing object succeeds, as the protocol says.
