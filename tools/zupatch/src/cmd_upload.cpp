@@ -262,7 +262,7 @@ void add_upload_command(CLI::App& app) {
   cmd->add_option("--region", o->region, "Region the requests are signed for (default us-east-1)");
   cmd->add_option("--ca-file", o->ca_file, "PEM certificates trusted instead of the system store");
   cmd->add_option("--jobs", o->jobs, "Transfers at once (default 4)")->check(CLI::Range(1, 64));
-  cmd->add_option("--attempts", o->attempts, "Tries per request before the upload fails (default 3)")
+  cmd->add_option("--attempts", o->attempts, "Tries per object before the upload fails (default 3)")
       ->check(CLI::Range(1, 10));
   cmd->add_option("--prune", o->prune,
                   "After the upload, delete what none of the newest N manifests of the store's history needs")
