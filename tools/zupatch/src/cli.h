@@ -36,5 +36,6 @@ void add_client_commands(CLI::App& app);  // check, update
 void add_key_commands(CLI::App& app);     // keygen, pubkey
 void add_publish_command(CLI::App& app);
 void add_serve_command(CLI::App& app);
+void add_upload_command(CLI::App& app);
 
 }  // namespace zupatch

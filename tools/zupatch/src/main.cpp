@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
   zupatch::add_client_commands(app);
   zupatch::add_key_commands(app);
   zupatch::add_publish_command(app);
+  zupatch::add_upload_command(app);
 #ifdef ZUPATCH_WITH_SERVE
   zupatch::add_serve_command(app);
 #endif
