@@ -1,8 +1,10 @@
 // The launcher window's cost: the median time of one frame of the animated
 // main screen (building it on the CPU, and in all until the GPU is done),
-// against a frame that only clears the window, measured in the same run; and
-// how many frames an unfocused idle window draws in 10 s (target about 20,
-// from the 500 ms idle cadence).
+// against a frame that only clears the window, measured in the same run; how
+// many frames the focused, animating window draws in 5 s (at most the clock's
+// cap of 60 a second, whatever the driver does with vsync: Xvfb ignores it);
+// and how many an unfocused idle window draws in 10 s (target about 20, from
+// the 500 ms idle cadence).
 //   window_frame_bench [frames=300]
 // Without a display it runs itself under Xvfb.
 #include <unistd.h>
@@ -127,10 +129,12 @@ Medians measure_frames(bool launcher, int frames) {
           median({total.begin() + static_cast<std::ptrdiff_t>(skip), total.end()})};
 }
 
-Counts idle_frames(std::chrono::milliseconds span) {
+// The launcher left alone for `span`: focused, it animates at the frame cap;
+// unfocused, it draws at the idle cadence.
+Counts frames_left_alone(std::chrono::milliseconds span, bool focused) {
   Counts counts;
   zu::ui::ShellHooks hooks;
-  hooks.start_unfocused = true;
+  hooks.start_unfocused = !focused;
   const auto status = zu::ui::run_window(
       options(),
       [&](zu::ui::FrameContext& ctx) -> zu::Result<std::unique_ptr<zu::ui::WindowApp>> {
@@ -167,7 +171,11 @@ int main(int argc, char** argv) {
   std::printf("ratio (main screen / clear-only, in all): %.2f\n",
               main_screen.total_ms / std::max(empty.total_ms, 1e-6));
 
-  const Counts idle = idle_frames(10s);
+  const Counts animating = frames_left_alone(5s, true);
+  std::printf("focused animated window: %d frames in 5 s (cap 60 a second: at most 301; ratio %.2f)%s\n",
+              animating.frames, animating.frames / 300.0,
+              animating.focused_seen ? "" : " [the window never had the focus]");
+  const Counts idle = frames_left_alone(10s, false);
   std::printf("unfocused idle window: %d frames in 10 s (target about 20; ratio %.2f)%s\n", idle.frames,
               idle.frames / 20.0, idle.focused_seen ? " [the window had the focus]" : "");
   return 0;

@@ -11,6 +11,10 @@
 ;   PRODUCT_NAME  the server's display name (installer title, default folder,
 ;                 shortcuts, publisher)
 ;   SERVER_ID     the server's folder name (key of the uninstall entry)
+;   SIGN_COMMAND  (optional) a command that signs the file it is given in
+;                 place (packaging/windows/sign_in_place.sh): the uninstaller
+;                 before it is packed, then the installer; a failure fails
+;                 the build
 ;
 ; The launcher treats the folder it runs from as the game folder and downloads
 ; the client there. The uninstaller therefore removes exactly the files this
@@ -20,6 +24,11 @@
 
 !ifndef STAGE | FILE_LIST | OUTFILE | VERSION | PRODUCT_NAME | SERVER_ID
   !error "STAGE, FILE_LIST, OUTFILE, VERSION, PRODUCT_NAME and SERVER_ID must be given with /D"
+!endif
+
+!ifdef SIGN_COMMAND
+  !uninstfinalize '${SIGN_COMMAND} "%1"' = 0
+  !finalize '${SIGN_COMMAND} "%1"' = 0
 !endif
 
 Unicode true

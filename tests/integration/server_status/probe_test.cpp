@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <stdexcept>
@@ -126,10 +127,11 @@ TEST(StartStatusProbe, StartsNothingInScreenshotModeOrWithoutHostAndUrl) {
   bool repainted = false;
   const auto repaint = [&] { repainted = true; };
   const auto fetch = answering(Error("unused"));
-  EXPECT_EQ(start_status_probe({"", 6900, ""}, false, repaint, fetch)->get().code, StatusCode::disabled);
-  EXPECT_EQ(start_status_probe({"127.0.0.1", 1, "https://s"}, true, repaint, fetch)->get(),
+  TaskGroup tasks;
+  EXPECT_EQ(start_status_probe({"", 6900, ""}, false, repaint, fetch, tasks)->get().code, StatusCode::disabled);
+  EXPECT_EQ(start_status_probe({"127.0.0.1", 1, "https://s"}, true, repaint, fetch, tasks)->get(),
             (StatusSnapshot{StatusCode::online, 0}));
-  EXPECT_EQ(start_status_probe({"", 6900, ""}, true, repaint, fetch)->get().code, StatusCode::online);
+  EXPECT_EQ(start_status_probe({"", 6900, ""}, true, repaint, fetch, tasks)->get().code, StatusCode::online);
   std::this_thread::sleep_for(50ms);
   EXPECT_FALSE(repainted);
 }
@@ -150,7 +152,8 @@ TEST(StartStatusProbe, ShowsCheckingUntilTheFirstCycleEndsThenRepaints) {
   const auto repaint = [shared, once = std::make_shared<std::once_flag>()] {
     std::call_once(*once, [&] { shared->repainted.set_value(); });
   };
-  const auto slot = start_status_probe({"", 6900, "https://status.example/"}, false, repaint, fetch);
+  TaskGroup tasks;
+  const auto slot = start_status_probe({"", 6900, "https://status.example/"}, false, repaint, fetch, tasks);
   EXPECT_EQ(slot->get().code, StatusCode::checking);
   auto repainted = shared->repainted.get_future();
   EXPECT_EQ(repainted.wait_for(100ms), std::future_status::timeout);
@@ -168,9 +171,33 @@ TEST(StartStatusProbe, AFaultInTheProbeDisablesTheBadge) {
   const auto repaint = [repainted, once = std::make_shared<std::once_flag>()] {
     std::call_once(*once, [&] { repainted->set_value(); });
   };
-  const auto slot = start_status_probe({"", 6900, "https://status.example/"}, false, repaint, fetch);
+  TaskGroup tasks;
+  const auto slot = start_status_probe({"", 6900, "https://status.example/"}, false, repaint, fetch, tasks);
   ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(slot->get().code, StatusCode::disabled);
+}
+
+// The probe waits out its interval on a stop, not a sleep: its group stops
+// it at once, and nothing runs after the group has gone.
+TEST(StartStatusProbe, ItsGroupStopsItBetweenCyclesAtOnce) {
+  auto cycles = std::make_shared<std::atomic<int>>(0);
+  const StatusFetch fetch = [cycles](const std::string&) -> Result<HttpReply> {
+    ++*cycles;
+    return HttpReply{200, R"({"online": true})"};
+  };
+  auto repainted = std::make_shared<std::promise<void>>();
+  auto first = repainted->get_future();
+  const auto repaint = [repainted, once = std::make_shared<std::once_flag>()] {
+    std::call_once(*once, [&] { repainted->set_value(); });
+  };
+  const auto started = std::chrono::steady_clock::now();
+  {
+    TaskGroup tasks;
+    start_status_probe({"", 6900, "https://status.example/"}, false, repaint, fetch, tasks);
+    ASSERT_EQ(first.wait_for(10s), std::future_status::ready);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, status_probe_interval / 2);
+  EXPECT_EQ(cycles->load(), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/progress_sink.h"
 #include "fakes.h"
 #include "support/temp_dir.h"
+#include "texts/texts.h"
 
 namespace zu::app {
 namespace {
@@ -262,6 +263,32 @@ TEST_F(AppStateTest, SelfUpdateResults) {
   send(SelfUpdateDone{std::string("hash mismatch")});
   EXPECT_EQ(state.phase, Phase{PhaseKind::failed});
   EXPECT_EQ(state.failure_title, "No se pudo actualizar el launcher");
+}
+
+// The executable is hashed on a worker, not on the window's thread; a second
+// play while it is under way starts nothing more.
+TEST_F(AppStateTest, TheGameStartsOnAWorkerOnceAtATimeAndItsEndClosesOrFails) {
+  tasks.hold_games = true;
+  int runs = 0;
+  const auto launch = [&runs](const LauncherConfig&) -> Status {
+    ++runs;
+    return ok();
+  };
+  state.start_game(launch);
+  state.start_game(launch);
+  ASSERT_EQ(tasks.held_games.size(), 1u);
+  EXPECT_EQ(runs, 0);
+  EXPECT_TRUE(tasks.held_games[0]().ok());
+  EXPECT_EQ(runs, 1);
+  send(GameStartDone{});
+  EXPECT_EQ(window.closes, state.config.close_on_launch ? 1 : 0);
+
+  state.start_game(launch);
+  EXPECT_EQ(tasks.held_games.size(), 2u);
+  send(GameStartDone{"integridad del ejecutable no válida; ejecuta Reparar"});
+  EXPECT_EQ(state.phase, Phase{PhaseKind::failed});
+  EXPECT_EQ(state.failure_title, tr(state.settings.lang, TextKey::fail_launch_title));
+  EXPECT_EQ(state.failure_detail, "integridad del ejecutable no válida; ejecuta Reparar");
 }
 
 TEST_F(AppStateTest, EventsAreDrainedInArrivalOrder) {

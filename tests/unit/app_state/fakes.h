@@ -1,6 +1,7 @@
 // Test doubles for the application state's outside world.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,20 @@ struct FakeTasks : TaskLauncher {
   }
   void start_self_update(std::string, ReleaseInfo r, std::filesystem::path, EventSender, RepaintFn) override {
     self_updates.push_back(std::move(r));
+  }
+  // Game starts kept instead of run (hold_games), as a slow disk would.
+  bool hold_games = false;
+  std::vector<std::function<Status()>> held_games;
+
+  // The game is checked and started at once, on the calling thread, unless held.
+  void start_game(std::function<Status()> start, EventSender events, RepaintFn repaint) override {
+    if (hold_games) {
+      held_games.push_back(std::move(start));
+      return;
+    }
+    const Status outcome = start();
+    events.send(GameStartDone{outcome ? std::nullopt : std::optional(outcome.error().render())});
+    if (repaint) repaint();
   }
   std::optional<std::filesystem::path> own_executable() override { return exe; }
   void start_program(const std::filesystem::path& p, const std::filesystem::path&) override { started.push_back(p); }

@@ -78,7 +78,8 @@ TEST(TaskRunner, AFailedAssertionInATaskEndsOnlyThatTaskShowsTheBoxAndIsItsError
   BoxRecorder box;
   TextLog errors;
   std::atomic<bool> after_fault{false};
-  start_task(
+  TaskGroup tasks;
+  tasks.start(
       [&] {
         ZU_ASSERT(false, "worker invariant");
         after_fault = true;  // never reached: the task ends at the fault
@@ -97,6 +98,31 @@ TEST(TaskRunner, AFailedAssertionInATaskEndsOnlyThatTaskShowsTheBoxAndIsItsError
   // This thread (standing in for the window's) carries on and can run more work.
   EXPECT_TRUE(run_guarded([] {}, errors.handler()));
   EXPECT_EQ(errors.wait_for(1).size(), 1U);
+}
+
+// Nothing is detached: once its group has gone, every task has returned, the
+// ones that were waiting for a stop included.
+TEST(TaskRunner, TheGroupStopsAndJoinsEveryTaskBeforeItGoes) {
+  auto finished = std::make_shared<std::atomic<int>>(0);
+  {
+    TaskGroup tasks;
+    for (int i = 0; i < 3; ++i) {
+      tasks.start(
+          [finished] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            ++*finished;
+          },
+          nullptr);
+    }
+    tasks.start(
+        [finished](const std::stop_token& stop) {
+          while (!wait_for_stop(stop, std::chrono::hours(1))) {
+          }
+          ++*finished;
+        },
+        nullptr);
+  }
+  EXPECT_EQ(finished->load(), 4);
 }
 
 TEST(TaskRunner, OtherExceptionsAreTheTasksErrorWithoutTheBox) {

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "window/frame_cap.h"
 #include "window/repaint_schedule.h"
 #include "window/window_options.h"
 
@@ -61,6 +62,47 @@ TEST(RepaintSchedule, AnyThreadCanAskForTheNextFrameAtOnce) {
   EXPECT_EQ(s.wait_time(RepaintSchedule::Clock::now()), std::optional<RepaintSchedule::Clock::duration>(0ms));
   s.frame_started();
   EXPECT_FALSE(s.wait_time(RepaintSchedule::Clock::now()).has_value());
+}
+
+TEST(FrameCap, KeepsToAGridOfOneIntervalAndRestartsItAfterAPause) {
+  using namespace std::chrono_literals;
+  const auto t0 = FrameCap::Clock::time_point{} + 1s;
+  FrameCap cap(10ms);
+  EXPECT_FALSE(cap.earliest_next().has_value());
+  struct Step {
+    std::chrono::milliseconds start;  // since t0
+    std::chrono::milliseconds next;   // the earliest next frame, since t0
+  };
+  const Step steps[] = {
+      {0ms, 10ms},                 // the first frame starts the grid
+      {10ms, 20ms},                // on time
+      {26ms, 30ms},                // woke late: the grid absorbs it, the next comes sooner
+      {31ms, 40ms}, {49ms, 50ms},  // late by almost an interval: still on the grid
+      {75ms, 85ms},                // a pause longer than an interval: no burst to catch up
+      {80ms, 90ms},                // earlier than allowed (a close): from this frame on
+  };
+  for (const auto& step : steps) {
+    cap.frame_started(t0 + step.start);
+    EXPECT_EQ(cap.earliest_next(), t0 + step.next) << "frame at " << step.start.count() << " ms";
+  }
+}
+
+TEST(FrameCap, NoSecondHoldsMoreThanTheCapPlusOne) {
+  using namespace std::chrono_literals;
+  // A loop that always wants a frame and whose waits wake up to 15 ms late,
+  // as a coarse system timer does: frames start at the cap's earliest time
+  // plus that lateness, and one second holds at most 61 of them.
+  FrameCap cap;
+  auto now = FrameCap::Clock::time_point{} + 1s;
+  const auto end = now + 1s;
+  int frames = 0;
+  for (int i = 0; now < end; ++i) {
+    cap.frame_started(now);
+    ++frames;
+    now = *cap.earliest_next() + std::chrono::milliseconds((i * 7) % 16);
+  }
+  EXPECT_LE(frames, 61);
+  EXPECT_GE(frames, 50);  // and lateness does not halve the rate
 }
 
 }  // namespace

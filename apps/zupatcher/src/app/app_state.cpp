@@ -124,6 +124,7 @@ void AppState::apply(TaskEvent event, Clock::time_point now) {
                  [&](CheckDone& e) { on_check_done(std::move(e)); },
                  [&](PatchDone& e) { on_patch_done(std::move(e)); },
                  [&](SelfUpdateDone& e) { on_self_update_done(std::move(e)); },
+                 [&](GameStartDone& e) { on_game_start_done(std::move(e)); },
              },
              event);
 }
@@ -219,6 +220,21 @@ void AppState::on_self_update_done(SelfUpdateDone done) {
     window_.request_close();
   } else {
     fail(std::string(tr(settings.lang, TextKey::fail_selfupdate_title)), std::get<std::string>(std::move(done.result)));
+  }
+}
+
+void AppState::start_game(const std::function<Status(const LauncherConfig&)>& launch) {
+  if (game_starting) return;
+  game_starting = true;
+  tasks_.start_game([launch, config = config] { return launch(config); }, sender(), repaint_fn());
+}
+
+void AppState::on_game_start_done(GameStartDone done) {
+  game_starting = false;
+  if (done.error) {
+    fail(std::string(tr(settings.lang, TextKey::fail_launch_title)), std::move(*done.error));
+  } else if (config.close_on_launch) {
+    window_.request_close();
   }
 }
 

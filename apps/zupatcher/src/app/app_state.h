@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,10 @@ class AppState {
   // Otherwise returns true: the window may close at once.
   [[nodiscard]] bool ask_to_close();
   void fail(std::string title, std::string detail);
+  // The play command: checks and starts the game client through `launch` on
+  // a worker; ignored while a start is under way. The launcher closes after a
+  // start when the configuration says so, and shows the failure otherwise.
+  void start_game(const std::function<Status(const LauncherConfig&)>& launch);
 
   // Applies every queued event, in arrival order, without waiting.
   void drain_events(Clock::time_point now = Clock::now());
@@ -91,7 +96,8 @@ class AppState {
   std::vector<NewsItem> news;
   std::string news_link;
   std::shared_ptr<std::atomic<bool>> cancel_requested = std::make_shared<std::atomic<bool>>(false);
-  bool closing = false;  // the window closes when the running update ends
+  bool closing = false;        // the window closes when the running update ends
+  bool game_starting = false;  // the game's executable is being checked and started
   SharedStatus server_status;
   std::optional<std::array<float, 2>> window_position;
 
@@ -103,6 +109,7 @@ class AppState {
   void on_check_done(CheckDone done);
   void on_patch_done(PatchDone done);
   void on_self_update_done(SelfUpdateDone done);
+  void on_game_start_done(GameStartDone done);
   void on_bytes(const BytesEvent& event, Clock::time_point now);
   void on_stage(const StageEvent& event);
   void advance_work_fraction();

@@ -16,17 +16,20 @@ namespace {
 
 Result<std::filesystem::path> update_launcher(const std::string& extra_ca_file, std::string_view base_url,
                                               const ReleaseInfo& release, const std::filesystem::path& launcher,
-                                              ProgressSink& sink) {
-  ZU_TRY_ASSIGN(HttpClient client, build_http_client(http_client_options(extra_ca_file)));
+                                              ProgressSink& sink, std::function<bool()> cancelled) {
+  HttpClientOptions options = http_client_options(extra_ca_file);
+  options.cancelled = std::move(cancelled);
+  ZU_TRY_ASSIGN(HttpClient client, build_http_client(options));
   return self_update(client, base_url, to_patcher_release(release), launcher, sink);
 }
 
 }  // namespace
 
 void run_self_update_worker(const std::string& extra_ca_file, std::string base_url, ReleaseInfo release,
-                            std::filesystem::path launcher, EventSender events, RepaintFn repaint) {
+                            std::filesystem::path launcher, EventSender events, RepaintFn repaint,
+                            std::function<bool()> cancelled) {
   SelfUpdateSink sink(events, repaint);
-  auto result = update_launcher(extra_ca_file, base_url, release, launcher, sink);
+  auto result = update_launcher(extra_ca_file, base_url, release, launcher, sink, std::move(cancelled));
   SelfUpdateDone done;
   if (result.ok()) {
     done.result = std::move(*result);

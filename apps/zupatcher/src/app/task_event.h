@@ -63,8 +63,11 @@ struct PatchDone {
 struct SelfUpdateDone {
   std::variant<std::filesystem::path, std::string> result;  // the launcher to start, or the error text
 };
+struct GameStartDone {
+  std::optional<std::string> error;  // none: the game was started
+};
 
-using TaskEvent = std::variant<LogEvent, StageEvent, BytesEvent, CheckDone, PatchDone, SelfUpdateDone>;
+using TaskEvent = std::variant<LogEvent, StageEvent, BytesEvent, CheckDone, PatchDone, SelfUpdateDone, GameStartDone>;
 using EventChannel = Channel<TaskEvent>;
 using EventSender = EventChannel::Sender;
 

@@ -34,6 +34,10 @@ class TaskLauncher {
                             RepaintFn repaint) = 0;
   virtual void start_self_update(std::string base_url, ReleaseInfo release, std::filesystem::path launcher,
                                  EventSender events, RepaintFn repaint) = 0;
+  // Checks and starts the game client (`start`: hashing the executable takes
+  // a while on a slow disk, so it runs off the window's thread); the end is
+  // one GameStartDone.
+  virtual void start_game(std::function<Status()> start, EventSender events, RepaintFn repaint) = 0;
   // The running launcher's executable, when it can be determined.
   virtual std::optional<std::filesystem::path> own_executable() = 0;
   // Starts a program with no arguments; failures are ignored.

@@ -1,7 +1,6 @@
 #include "app/workers.h"
 
 #include "app/self_update_worker.h"
-#include "fault/task_runner.h"
 #include "zu/platform/process.h"
 #include "zu/platform/process_info.h"
 #include "zu/runner.h"
@@ -40,8 +39,10 @@ CheckSummary summarize(const CheckOutcome& outcome) {
 }
 
 void ThreadTaskLauncher::start_check(CheckInputs inputs, EventSender events, RepaintFn repaint) {
-  start_task(
-      [inputs = std::move(inputs), events, repaint] {
+  tasks_.start(
+      [inputs = std::move(inputs), events, repaint](const std::stop_token& stop) mutable {
+        // A launcher that closes does not wait for a manifest that is slow to come.
+        inputs.cancelled = [stop] { return stop.stop_requested(); };
         auto outcome = check_client(inputs);
         TaskEvent event = outcome.ok() ? CheckDone{summarize(*outcome)} : CheckDone{outcome.error().render()};
         send_and_repaint(events, repaint, std::move(event));
@@ -51,7 +52,7 @@ void ThreadTaskLauncher::start_check(CheckInputs inputs, EventSender events, Rep
 
 void ThreadTaskLauncher::start_update(UpdateInputs inputs, std::shared_ptr<ProgressSink> sink, EventSender events,
                                       RepaintFn repaint) {
-  start_task(
+  tasks_.start(
       [inputs = std::move(inputs), sink = std::move(sink), events, repaint] {
         const auto status = run_update(inputs, *sink);
         PatchDone done;
@@ -68,11 +69,23 @@ void ThreadTaskLauncher::start_update(UpdateInputs inputs, std::shared_ptr<Progr
 
 void ThreadTaskLauncher::start_self_update(std::string base_url, ReleaseInfo release, std::filesystem::path launcher,
                                            EventSender events, RepaintFn repaint) {
-  start_task(
+  tasks_.start(
       [extra_ca_file = extra_ca_file_, base_url = std::move(base_url), release = std::move(release),
-       launcher = std::move(launcher), events,
-       repaint] { run_self_update_worker(extra_ca_file, base_url, release, launcher, events, repaint); },
+       launcher = std::move(launcher), events, repaint](const std::stop_token& stop) {
+        run_self_update_worker(extra_ca_file, base_url, release, launcher, events, repaint,
+                               [stop] { return stop.stop_requested(); });
+      },
       [events, repaint](std::string error) { send_and_repaint(events, repaint, SelfUpdateDone{std::move(error)}); });
+}
+
+void ThreadTaskLauncher::start_game(std::function<Status()> start, EventSender events, RepaintFn repaint) {
+  tasks_.start(
+      [start = std::move(start), events, repaint] {
+        const Status started = start();
+        send_and_repaint(events, repaint,
+                         GameStartDone{started ? std::nullopt : std::optional(started.error().render())});
+      },
+      [events, repaint](std::string error) { send_and_repaint(events, repaint, GameStartDone{std::move(error)}); });
 }
 
 std::optional<std::filesystem::path> ThreadTaskLauncher::own_executable() { return platform::own_executable_path(); }

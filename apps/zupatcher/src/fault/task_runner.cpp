@@ -1,6 +1,10 @@
 #include "fault/task_runner.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -41,8 +45,40 @@ bool run_guarded(const TaskBody& body, const TaskFaultFn& on_fault) noexcept {
   return false;
 }
 
-void start_task(TaskBody body, TaskFaultFn on_fault) {
-  std::thread([body = std::move(body), on_fault = std::move(on_fault)] { run_guarded(body, on_fault); }).detach();
+void TaskGroup::start(TaskBody body, TaskFaultFn on_fault) {
+  start([body = std::move(body)](const std::stop_token&) { body(); }, std::move(on_fault));
+}
+
+void TaskGroup::start(StoppableTaskBody body, TaskFaultFn on_fault) {
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  const std::lock_guard lock(mutex_);
+  std::erase_if(tasks_, [](const Task& task) { return task.ended->load(std::memory_order_acquire); });
+  tasks_.push_back({std::jthread([body = std::move(body), on_fault = std::move(on_fault), ended](std::stop_token stop) {
+                      run_guarded([&] { body(stop); }, on_fault);
+                      ended->store(true, std::memory_order_release);
+                    }),
+                    ended});
+}
+
+void TaskGroup::stop_and_join() {
+  std::vector<Task> tasks;
+  std::stop_source stop;
+  {
+    const std::lock_guard lock(mutex_);
+    tasks.swap(tasks_);
+    std::swap(stop, stop_);
+  }
+  stop.request_stop();
+  for (auto& task : tasks) task.thread.request_stop();
+  for (auto& task : tasks) task.thread.join();
+}
+
+bool wait_for_stop(const std::stop_token& stop, std::chrono::milliseconds span) {
+  std::mutex mutex;
+  std::condition_variable_any woken;
+  std::unique_lock lock(mutex);
+  woken.wait_for(lock, stop, span, [] { return false; });
+  return stop.stop_requested();
 }
 
 }  // namespace zu::app

@@ -1,7 +1,5 @@
 #include "server_status/status_probe.h"
 
-#include <thread>
-
 #include "fault/task_runner.h"
 #include "server_status/status_document.h"
 #include "server_status/tcp_probe.h"
@@ -24,19 +22,18 @@ void run_probe_cycle(const StatusProbeSettings& settings, const StatusFetch& fet
 }
 
 SharedStatus start_status_probe(const StatusProbeSettings& settings, bool screenshot_mode,
-                                std::function<void()> repaint, StatusFetch fetch) {
+                                std::function<void()> repaint, StatusFetch fetch, TaskGroup& tasks) {
   if (screenshot_mode) return std::make_shared<StatusSlot>(StatusCode::online);
   if (settings.host.empty() && settings.url.empty()) return std::make_shared<StatusSlot>(StatusCode::disabled);
   auto slot = std::make_shared<StatusSlot>(StatusCode::checking);
-  // The task lives as long as the process and owns copies of everything. A
+  // The task owns copies of everything and runs until its group stops it. A
   // fault ends the probing: the badge then goes, as when none is configured.
-  start_task(
-      [settings, slot, repaint, fetch = std::move(fetch)] {
-        for (;;) {
+  tasks.start(
+      [settings, slot, repaint, fetch = std::move(fetch)](const std::stop_token& stop) {
+        do {
           run_probe_cycle(settings, fetch, *slot);
           if (repaint) repaint();
-          std::this_thread::sleep_for(status_probe_interval);
-        }
+        } while (!wait_for_stop(stop, status_probe_interval));
       },
       [slot, repaint](const std::string&) {
         slot->set_code(StatusCode::disabled);

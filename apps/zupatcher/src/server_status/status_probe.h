@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "fault/task_runner.h"
 #include "server_status/server_status.h"
 #include "zu/error.h"
 
@@ -38,10 +39,11 @@ void run_probe_cycle(const StatusProbeSettings& settings, const StatusFetch& fet
 
 // Creates the slot: online without count in screenshot mode and disabled
 // when neither host nor URL is set (no thread in both cases); otherwise
-// checking, with a task of the task runner that runs a cycle at once and then
-// every `status_probe_interval`, calling `repaint` after each. A fault in the
-// task ends it, shown as the task runner shows it, and leaves the slot disabled.
+// checking, with a task of `tasks` that runs a cycle at once and then every
+// `status_probe_interval`, calling `repaint` after each, until the group asks
+// it to stop (a cycle under way is finished first). A fault in the task ends
+// it, shown as the task runner shows it, and leaves the slot disabled.
 SharedStatus start_status_probe(const StatusProbeSettings& settings, bool screenshot_mode,
-                                std::function<void()> repaint, StatusFetch fetch);
+                                std::function<void()> repaint, StatusFetch fetch, TaskGroup& tasks);
 
 }  // namespace zu::app

@@ -27,6 +27,7 @@
 #include "widgets/painter.h"
 #include "widgets/theme.h"
 #include "window/back_buffer.h"
+#include "window/frame_cap.h"
 #include "window/gl_texture.h"
 #include "window/glfw_handles.h"
 #include "window/picture.h"
@@ -148,6 +149,7 @@ class Shell final : public FrameContext {
   void frame();
   void shot_bookkeeping();
   void wait_for_next_frame();
+  void hold_to_frame_cap();
   void note_position();
 
   const WindowOptions& options_;
@@ -163,6 +165,7 @@ class Shell final : public FrameContext {
   FontSet fonts_;
   BackgroundTexture background_;
   RepaintSchedule schedule_;
+  FrameCap frame_cap_;
   std::shared_ptr<RepaintHandle::Target> repaint_target_ = std::make_shared<RepaintHandle::Target>();
   std::optional<Vec2> last_position_;
 
@@ -358,6 +361,7 @@ void Shell::shot_bookkeeping() {
 void Shell::frame() {
   const auto start = Clock::now();
   schedule_.frame_started();
+  frame_cap_.frame_started(start);
   const bool had_input = input_seen_;
   input_seen_ = false;
   follow_drag();
@@ -407,13 +411,28 @@ void Shell::wait_for_next_frame() {
   }
 }
 
+// Handles events without drawing until the frame cap lets the next frame
+// start. The wait is rounded up to whole milliseconds, the unit some systems
+// wait in: a shorter one would spin, and the cap's grid absorbs the lateness.
+void Shell::hold_to_frame_cap() {
+  const auto earliest = frame_cap_.earliest_next();
+  if (!earliest) return;
+  for (auto now = Clock::now(); now < *earliest; now = Clock::now()) {
+    if (glfwWindowShouldClose(window_.get()) == GLFW_TRUE) return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*earliest - now);
+    glfwWaitEventsTimeout(std::chrono::duration<double>(wait).count());
+  }
+}
+
 void Shell::run_loop() {
   // Every wake-up (input, a window event, a repaint request, a deadline)
-  // draws one frame; an idle window waits without drawing.
+  // draws one frame, at most one per interval of the frame cap; an idle
+  // window waits without drawing.
   while (glfwWindowShouldClose(window_.get()) == GLFW_FALSE) {
     frame();
     if (glfwWindowShouldClose(window_.get()) == GLFW_TRUE) break;
     wait_for_next_frame();
+    hold_to_frame_cap();
   }
 }
 

@@ -132,7 +132,9 @@ std::vector<PendingFile> plan_updates(const CheckInputs& inputs, std::span<const
 }
 
 Result<CheckOutcome> check_client(const CheckInputs& inputs) {
-  ZU_TRY_ASSIGN(auto client, build_http_client(http_client_options(inputs.extra_ca_file)));
+  HttpClientOptions options = http_client_options(inputs.extra_ca_file);
+  options.cancelled = inputs.cancelled;
+  ZU_TRY_ASSIGN(auto client, build_http_client(options));
   ZU_TRY_ASSIGN(Manifest manifest, fetch_manifest(client, inputs.manifest_urls, inputs.public_key_hex));
   ZU_TRY_ASSIGN(const LocalState state, load_state(inputs.state_file));
   ZU_TRY(refuse_rollback(manifest.client_version, state.last_client_version));

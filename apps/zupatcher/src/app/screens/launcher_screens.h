@@ -72,6 +72,9 @@ class Host final : public app::WindowHost {
 class LauncherScreens final : public LauncherApp {
  public:
   LauncherScreens(const app::Launch& launch, FrameContext& context, LauncherServices services);
+  ~LauncherScreens() override;
+  LauncherScreens(const LauncherScreens&) = delete;
+  LauncherScreens& operator=(const LauncherScreens&) = delete;
 
   AppState& state() override { return *state_; }
   [[nodiscard]] const std::vector<DrawnItem>& drawn() const override { return drawn_; }
@@ -97,13 +100,13 @@ class LauncherScreens final : public LauncherApp {
     note(name + ".label", button.label, button.rect, button.label_text);
   }
 
-  void keyboard(FrameContext& ctx);
+  void keyboard();
 
   void first_fit(FrameContext& ctx, const Rect& window);
 
   void taskbar(FrameContext& ctx);
 
-  void play(FrameContext& ctx);
+  void play();
 
   void open_link(const std::string& url, std::string_view failure);
 

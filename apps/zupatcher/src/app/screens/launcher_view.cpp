@@ -33,6 +33,13 @@ LauncherScreens::LauncherScreens(const app::Launch& launch, FrameContext& contex
   }
 }
 
+LauncherScreens::~LauncherScreens() {
+  // The workers ask the window for repaints through host_ and the status
+  // probe through the window's handle: they are stopped and joined here,
+  // before the state, the host and then the window and its GL context go.
+  tasks_.reset();
+}
+
 void LauncherScreens::frame(FrameContext& ctx) {
   AppState& s = *state_;
   const UiEnv env = ctx.env();
@@ -41,7 +48,7 @@ void LauncherScreens::frame(FrameContext& ctx) {
   drawn_.clear();
 
   s.drain_events();
-  keyboard(ctx);
+  keyboard();
   first_fit(ctx, window);
   taskbar(ctx);
   // A minimised window can have no size at all: there is nothing to draw
@@ -75,7 +82,7 @@ void LauncherScreens::on_exit(const ExitInfo& info) {
   app::save_settings(state_->settings, state_->config.data_dir);
 }
 
-void LauncherScreens::keyboard(FrameContext& ctx) {
+void LauncherScreens::keyboard() {
   AppState& s = *state_;
   if (s.modal != ModalKind::none) {
     if (key_pressed(ImGuiKey_Escape)) {
@@ -86,7 +93,7 @@ void LauncherScreens::keyboard(FrameContext& ctx) {
   }
   escape_used_ = false;
   const bool enter = key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter);
-  if (enter && s.phase.kind == PhaseKind::ready && !s.settings_open) play(ctx);
+  if (enter && s.phase.kind == PhaseKind::ready && !s.settings_open) play();
 }
 
 void LauncherScreens::first_fit(FrameContext& ctx, const Rect& window) {
@@ -109,14 +116,7 @@ void LauncherScreens::taskbar(FrameContext& ctx) {
   if (taskbar_sync_) taskbar_sync_->update(app::taskbar_target(*state_));
 }
 
-void LauncherScreens::play(FrameContext& ctx) {
-  const Status started = launch_game_(state_->config);
-  if (started) {
-    if (state_->config.close_on_launch) ctx.request_close();
-    return;
-  }
-  state_->fail(t(TextKey::fail_launch_title), started.error().render());
-}
+void LauncherScreens::play() { state_->start_game(launch_game_); }
 
 void LauncherScreens::open_link(const std::string& url, std::string_view failure) {
   if (!app::is_web_url(url)) {
@@ -187,11 +187,15 @@ LauncherServices real_launcher_services(const app::Launch& launch, FrameContext&
   const app::LauncherConfig& config = launch.config;
   const app::StatusProbeSettings probe{config.status_host, config.status_port, config.status_url};
   RepaintHandle repaint = context.repaint_handle();
-  return {std::make_unique<app::ThreadTaskLauncher>(config.engine.extra_ca_file),
-          app::start_status_probe(
-              probe, launch.shot.has_value(), [repaint] { repaint.request(); },
-              app::https_status_fetch(http_client_options(config.engine.extra_ca_file))),
-          app::launch_game};
+  auto tasks = std::make_unique<app::ThreadTaskLauncher>(config.engine.extra_ca_file);
+  // The probe's thread belongs to the launcher's task group: it stops with
+  // it, a status request under way included.
+  HttpClientOptions status_options = http_client_options(config.engine.extra_ca_file);
+  status_options.cancelled = [stop = tasks->background().stop_token()] { return stop.stop_requested(); };
+  auto status = app::start_status_probe(
+      probe, launch.shot.has_value(), [repaint] { repaint.request(); },
+      app::https_status_fetch(std::move(status_options)), tasks->background());
+  return {std::move(tasks), std::move(status), app::launch_game};
 }
 
 std::unique_ptr<LauncherApp> make_launcher_app(const app::Launch& launch, FrameContext& context,

@@ -140,7 +140,7 @@ void LauncherScreens::action_area(FrameContext& ctx, const UiEnv& env, const Rec
       ornate_button(env, t(TextKey::play_label), ready, {play_width, 80}, ButtonStyle::primary);
   if (play_button.hovered && ready) ImGui::SetTooltip("%s", t(TextKey::play_tip).c_str());
   note_button("play_button", play_button, area);
-  if (play_button.clicked && ready) play(ctx);
+  if (play_button.clicked && ready) play();
 }
 
 }  // namespace zu::ui::screens

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct CheckInputs {
   std::string default_grf;    // the archive of GRF items that name none
   bool verify_hashes = true;  // re-hash files whose recorded hash matches
   bool repair = false;        // ignore the recorded hashes, hash every file
+  // Asked while the manifest is fetched; answering true ends the check with
+  // "descarga cancelada" (the launcher closing). None: never cancelled.
+  std::function<bool()> cancelled{};
 };
 
 // A manifest file that must be delivered.
