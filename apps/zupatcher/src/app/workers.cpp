@@ -43,8 +43,14 @@ void ThreadTaskLauncher::start_check(CheckInputs inputs, EventSender events, Rep
   start_task(
       [inputs = std::move(inputs), events, repaint] {
         auto outcome = check_client(inputs);
-        TaskEvent event = outcome.ok() ? CheckDone{summarize(*outcome)} : CheckDone{outcome.error().render()};
-        send_and_repaint(events, repaint, std::move(event));
+        if (!outcome.ok()) {
+          send_and_repaint(events, repaint, CheckDone{outcome.error().render()});
+          return;
+        }
+        const auto plan = std::make_shared<const CheckOutcome>(std::move(outcome).value());
+        CheckSummary summary = summarize(*plan);
+        summary.plan = plan;
+        send_and_repaint(events, repaint, CheckDone{std::move(summary)});
       },
       [events, repaint](std::string error) { send_and_repaint(events, repaint, CheckDone{std::move(error)}); });
 }
