@@ -60,7 +60,7 @@ int run(const Options& o) {
     ours = std::min(ours, zu::bench::seconds_of(check));
   }
   const auto state = must(zu::load_state(inputs.state_file), "load state");
-  const double plan = zu::bench::seconds_of([&] { (void)zu::plan_updates(inputs, manifest.files, state); });
+  const double plan = zu::bench::seconds_of([&] { (void)zu::plan_updates(inputs, manifest.files, state).ok(); });
 
   const auto size = std::filesystem::file_size(archive);
   std::printf("client check, GRF items: %" PRIu64 " %s entries in one %.1f MiB archive, verify_hashes on, best of %d\n",

@@ -78,7 +78,7 @@ int run(const Options& o) {
   }
   // How much of the check is the plan (metadata, opening and hashing files).
   const auto state = must(zu::load_state(inputs.state_file), "load state");
-  const double plan = zu::bench::seconds_of([&] { (void)zu::plan_updates(inputs, manifest.files, state); });
+  const double plan = zu::bench::seconds_of([&] { (void)zu::plan_updates(inputs, manifest.files, state).ok(); });
 
   std::printf("client check, loose files: %" PRIu64 " files, %.1f MiB, verify_hashes on, best of %d\n", count,
               mib(total), o.runs);

@@ -2,6 +2,7 @@
 // answer must still be exactly the changed files, in manifest order.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,8 +70,49 @@ TEST(PlanUpdates, HashesOnEveryCoreAndKeepsTheManifestOrder) {
   }
   for (int round = 0; round < 3; ++round) {  // the threads' timing differs between rounds
     std::vector<std::string> got;
-    for (const auto& f : plan_updates(inputs, files, state)) got.push_back(f.path);
+    const auto plan = plan_updates(inputs, files, state);
+    ASSERT_TRUE(plan.ok());
+    for (const auto& f : *plan) got.push_back(f.path);
     EXPECT_EQ(got, want);
+  }
+}
+
+// A cancel ends the plan with the cancelled kind, whether it comes before
+// the first file or part-way through the hashing (asked from the hashing
+// threads); no partial plan is given as the answer.
+TEST(PlanUpdates, ACancelWhileHashingEndsThePlanAsCancelled) {
+  test::TempDir game;
+  CheckInputs inputs;
+  inputs.game_dir = game.path();
+  inputs.default_grf = "data.grf";
+  inputs.verify_hashes = true;
+  std::vector<ManifestFile> files;
+  std::vector<GrfNewEntry> entries;
+  std::vector<std::string> contents;
+  for (std::size_t i = 0; i < 24; ++i) contents.push_back(content_of(i));
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    ManifestFile f;
+    f.path = (i % 2 == 0 ? "loose/file_" : "inside/item_") + std::to_string(i) + ".bin";
+    f.size = contents[i].size();
+    f.hash = hash_hex(as_bytes(contents[i]));
+    f.target = i % 2 == 0 ? FileTarget::filesystem : FileTarget::grf;
+    if (i % 2 == 0) {
+      test::write_file(game.path() / f.path, contents[i]);
+    } else {
+      entries.push_back({f.path, as_bytes(contents[i])});
+    }
+    files.push_back(f);
+  }
+  ASSERT_TRUE(put_entries(game.path() / "data.grf", entries, false).status.ok());
+  ASSERT_TRUE(plan_updates(inputs, files, LocalState{}).ok());  // nothing pending, nothing cancelled
+
+  for (const int after : {0, 3}) {
+    SCOPED_TRACE(after);
+    std::atomic<int> asked{0};
+    inputs.cancelled = [&] { return asked.fetch_add(1) >= after; };
+    const auto plan = plan_updates(inputs, files, LocalState{});
+    ASSERT_FALSE(plan.ok());
+    EXPECT_TRUE(plan.error().cancelled());
   }
 }
 

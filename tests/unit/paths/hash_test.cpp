@@ -1,8 +1,9 @@
+#include "zu/hash.h"
+
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
 #include "support/temp_dir.h"
-#include "zu/hash.h"
 
 namespace zu {
 namespace {
@@ -26,7 +27,8 @@ TEST(Blake3, MatchesOfficialVectorsInOneShotStreamingAndFromFile) {
     EXPECT_EQ(hash_hex(input), expected) << "len " << len;
 
     Blake3Hasher pieces;  // uneven pieces exercise the chunk boundaries
-    for (std::size_t at = 0; at < len; at += 1000) pieces.update(ByteView(input).subspan(at, std::min<std::size_t>(1000, len - at)));
+    for (std::size_t at = 0; at < len; at += 1000)
+      pieces.update(ByteView(input).subspan(at, std::min<std::size_t>(1000, len - at)));
     EXPECT_EQ(to_hex(pieces.finalize()), expected) << "len " << len;
 
     const auto file = dir / ("v" + std::to_string(len));
@@ -47,6 +49,39 @@ TEST(Blake3, HashFileStreamsFilesLargerThanOneChunk) {
   ASSERT_TRUE(digest.ok());
   EXPECT_EQ(*digest, blake3(content));
   EXPECT_FALSE(hash_file(dir / "missing").ok());
+}
+
+// The cancel is asked between pieces: a large file (mapped in windows) and a
+// small one (read in buffer-sized reads) both stop within one piece of the
+// question turning true, with the cancelled kind; one never asked to stop
+// gives the digest of its content.
+TEST(Blake3, HashFileStopsBetweenPiecesWhenCancelled) {
+  test::TempDir dir;
+  struct Case {
+    const char* name;
+    std::size_t size;
+    std::size_t buffer;
+  };
+  for (const Case c : {Case{"mapped", std::size_t{48} << 20, hash_read_buffer_size}, Case{"read", 300000, 4096}}) {
+    SCOPED_TRACE(c.name);
+    const Bytes content = pattern(c.size);
+    const auto path = dir.path() / c.name;
+    test::write_file(path, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+    std::vector<std::byte> buffer(c.buffer);
+
+    int asked = 0;
+    const auto stopped = hash_file(path, buffer, [&] { return ++asked >= 2; });
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_TRUE(stopped.error().cancelled());
+    EXPECT_EQ(stopped.error().render(), hashing_cancelled().render());
+    EXPECT_EQ(asked, 2);  // stopped at the second question, not at the end of the file
+
+    int never = 0;
+    const auto whole = hash_file(path, buffer, [&] { return ++never < 0; });
+    ASSERT_TRUE(whole.ok());
+    EXPECT_EQ(*whole, blake3(content));
+    EXPECT_GT(never, 2);  // asked all along
+  }
 }
 
 TEST(HashText, ParsesPrefixAndEitherCaseAndReportsErrors) {
@@ -90,7 +125,8 @@ TEST(HashText, VerifyHashComparesDigestsAndShowsBothInLowerCase) {
   auto mismatch = verify_hash(as_bytes("abd"), "blake3:" + upper);
   ASSERT_FALSE(mismatch.ok());
   EXPECT_EQ(mismatch.error().render(), "hash mismatch: expected " + abc + ", got " + hash_hex(as_bytes("abd")));
-  EXPECT_EQ(verify_hash(as_bytes("abc"), "zz").error().render(), "invalid hash hex: Invalid character 'z' at position 0");
+  EXPECT_EQ(verify_hash(as_bytes("abc"), "zz").error().render(),
+            "invalid hash hex: Invalid character 'z' at position 0");
 }
 
 }  // namespace

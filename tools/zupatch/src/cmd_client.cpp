@@ -84,7 +84,16 @@ void add_client_commands(CLI::App& app) {
   auto check_opts = std::make_shared<ClientOptions>();
   add_client_options(check_cmd, *check_opts, defaults);
   check_cmd->callback([check_opts] {
-    const auto outcome = check(zu::check_client(inputs_of(*check_opts, false)));
+    // A check of a large client hashes for minutes: Ctrl-C stops it.
+    const auto& interrupted = zu::platform::install_interrupt_handler();
+    auto inputs = inputs_of(*check_opts, false);
+    inputs.cancelled = [&interrupted] { return interrupted.load(); };
+    auto checked = zu::check_client(inputs);
+    if (!checked.ok() && checked.error().cancelled()) {
+      fmt::print(stderr, "error: {}\n", checked.error().render());
+      throw CommandExit{130};
+    }
+    const auto outcome = check(std::move(checked));
     for (const auto& file : outcome.pending) fmt::print("{}\n", file.path);
     fmt::print("pending {} files ({} bytes)\n", outcome.pending_count, outcome.pending_bytes);
   });

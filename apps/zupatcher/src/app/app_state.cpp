@@ -53,7 +53,11 @@ void AppState::start_check() {
   phase = Phase{PhaseKind::checking};
   offline = false;
   log_lines.emplace_back("Verificando el cliente con el servidor…");
-  tasks_.start_check(check_inputs(config), sender(), repaint_fn());
+  // The check may hash the whole client: closing the window stops it.
+  check_stop = std::make_shared<std::atomic<bool>>(false);
+  auto inputs = check_inputs(config);
+  inputs.cancelled = [flag = check_stop] { return flag->load(); };
+  tasks_.start_check(std::move(inputs), sender(), repaint_fn());
 }
 
 void AppState::start_update(bool repair) {
@@ -70,7 +74,10 @@ void AppState::start_update(bool repair) {
   cancel_requested->store(false);
   log_lines.emplace_back(repair ? "Reparando el cliente…" : "Actualizando el cliente…");
   auto sink = std::make_shared<AppProgressSink>(sender(), repaint_fn(), cancel_requested);
-  tasks_.start_update(update_inputs(config, repair), std::move(sink), sender(), repaint_fn());
+  auto inputs = update_inputs(config, repair);
+  if (!repair) inputs.prior_check = std::move(check_plan);
+  check_plan.reset();
+  tasks_.start_update(std::move(inputs), std::move(sink), sender(), repaint_fn());
 }
 
 void AppState::start_repair() {
@@ -82,7 +89,10 @@ void AppState::start_repair() {
 void AppState::cancel() { cancel_requested->store(true); }
 
 bool AppState::ask_to_close() {
-  if (phase.kind != PhaseKind::working) return true;
+  if (phase.kind != PhaseKind::working) {
+    check_stop->store(true);  // a running check stops at once: the window closes without waiting for it
+    return true;
+  }
   if (!closing) {
     closing = true;
     cancel();
@@ -187,6 +197,7 @@ void AppState::on_check_done(CheckDone done) {
   log_lines.push_back(check_result_line(summary.server_version, summary.pending_count, summary.pending_bytes));
   if (summary.pending_count > 0) {
     planned_bytes = summary.pending_bytes;
+    check_plan = std::move(summary.plan);
     start_update(false);
   } else {
     set_phase_by_client_test();

@@ -96,8 +96,11 @@ class AppState {
   std::vector<NewsItem> news;
   std::string news_link;
   std::shared_ptr<std::atomic<bool>> cancel_requested = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> check_stop = std::make_shared<std::atomic<bool>>(false);  // the running check's
   bool closing = false;        // the window closes when the running update ends
   bool game_starting = false;  // the game's executable is being checked and started
+  // The plan of the check that just ended, for the update it starts.
+  std::shared_ptr<const CheckOutcome> check_plan;
   SharedStatus server_status;
   std::optional<std::array<float, 2>> window_position;
 

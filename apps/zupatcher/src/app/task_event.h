@@ -4,12 +4,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "app/event_channel.h"
+
+namespace zu {
+struct CheckOutcome;  // zu/check.h
+}  // namespace zu
 
 namespace zu::app {
 
@@ -39,6 +44,8 @@ struct CheckSummary {
   std::optional<std::string> news_url;
   std::optional<ReleaseInfo> release;
   std::string base_url;
+  // The check's whole plan, handed to the update it starts.
+  std::shared_ptr<const CheckOutcome> plan;
 };
 
 struct LogEvent {

@@ -41,11 +41,20 @@ CheckSummary summarize(const CheckOutcome& outcome) {
 void ThreadTaskLauncher::start_check(CheckInputs inputs, EventSender events, RepaintFn repaint) {
   tasks_.start(
       [inputs = std::move(inputs), events, repaint](const std::stop_token& stop) mutable {
-        // A launcher that closes does not wait for a manifest that is slow to come.
-        inputs.cancelled = [stop] { return stop.stop_requested(); };
+        // A launcher that closes does not wait for a manifest that is slow to
+        // come, nor for the hashing: the task's stop, or the state's own.
+        inputs.cancelled = [stop, own = std::move(inputs.cancelled)] {
+          return stop.stop_requested() || (own && own());
+        };
         auto outcome = check_client(inputs);
-        TaskEvent event = outcome.ok() ? CheckDone{summarize(*outcome)} : CheckDone{outcome.error().render()};
-        send_and_repaint(events, repaint, std::move(event));
+        if (!outcome.ok()) {
+          send_and_repaint(events, repaint, CheckDone{outcome.error().render()});
+          return;
+        }
+        const auto plan = std::make_shared<const CheckOutcome>(std::move(outcome).value());
+        CheckSummary summary = summarize(*plan);
+        summary.plan = plan;
+        send_and_repaint(events, repaint, CheckDone{std::move(summary)});
       },
       [events, repaint](std::string error) { send_and_repaint(events, repaint, CheckDone{std::move(error)}); });
 }

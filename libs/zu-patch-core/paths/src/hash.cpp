@@ -122,10 +122,14 @@ Error shrank_error() { return Error("the file became shorter while it was being 
 
 // Hashes `size` bytes of the file from mappings of map_window bytes. Nothing
 // when the system cannot map the file (the caller reads it instead).
-std::optional<Result<Digest>> hash_mapped(const platform::File& file, std::uint64_t size) {
+std::optional<Result<Digest>> hash_mapped(const platform::File& file, std::uint64_t size,
+                                          const CancelCheck& cancelled) {
   blake3_hasher hasher;
   blake3_hasher_init(&hasher);
   for (std::uint64_t offset = 0; offset < size;) {
+    // A window takes milliseconds: a stop is seen at once, even in a file
+    // of many gigabytes.
+    if (cancelled && cancelled()) return Result<Digest>(hashing_cancelled());
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, map_window));
     std::error_code ec;
     const auto view = platform::MappedView::map(file, offset, n, ec);
@@ -147,11 +151,12 @@ std::optional<Result<Digest>> hash_mapped(const platform::File& file, std::uint6
   return Result<Digest>(out);
 }
 
-Result<Digest> hash_read(const platform::File& file, std::span<std::byte> buffer) {
+Result<Digest> hash_read(const platform::File& file, std::span<std::byte> buffer, const CancelCheck& cancelled) {
   if (buffer.empty()) return Error("no read buffer");
   Blake3Hasher hasher;
   std::uint64_t offset = 0;
   for (;;) {
+    if (offset != 0 && cancelled && cancelled()) return hashing_cancelled();
     std::size_t got = 0;
     if (auto read_ec = file.read_at(offset, buffer, got)) return Error(read_ec.message());
     if (got == 0) break;
@@ -174,27 +179,34 @@ Result<std::pair<platform::File, std::uint64_t>> open_for_hashing(const std::fil
 
 }  // namespace
 
-Result<Digest> hash_file(const std::filesystem::path& path, std::span<std::byte> read_buffer) {
+Error hashing_cancelled() { return Error("comprobación cancelada", ErrorKind::cancelled); }
+
+Result<Digest> hash_file(const std::filesystem::path& path, std::span<std::byte> read_buffer,
+                         const CancelCheck& cancelled) {
   ZU_TRY_ASSIGN(auto opened, open_for_hashing(path));
   auto& [file, size] = opened;
   if (size >= map_threshold) {
-    if (auto mapped = hash_mapped(file, size)) return std::move(*mapped);
+    if (auto mapped = hash_mapped(file, size, cancelled)) return std::move(*mapped);
   }
-  return hash_read(file, read_buffer);
+  return hash_read(file, read_buffer, cancelled);
+}
+
+Result<Digest> hash_file(const std::filesystem::path& path, std::span<std::byte> read_buffer) {
+  return hash_file(path, read_buffer, CancelCheck{});
 }
 
 Result<Digest> hash_file(const std::filesystem::path& path) {
   ZU_TRY_ASSIGN(auto opened, open_for_hashing(path));
   auto& [file, size] = opened;
   if (size >= map_threshold) {
-    if (auto mapped = hash_mapped(file, size)) return std::move(*mapped);
+    if (auto mapped = hash_mapped(file, size, {})) return std::move(*mapped);
   }
   // Left uninitialised: zeroing it would cost more than hashing the small
   // files that make up most of a client. One byte more than the file, so
   // that the first read finds its end.
   const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, hash_read_buffer_size));
   const auto buffer = std::make_unique_for_overwrite<std::byte[]>(chunk);
-  return hash_read(file, std::span(buffer.get(), chunk));
+  return hash_read(file, std::span(buffer.get(), chunk), {});
 }
 
 }  // namespace zu

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "content_checks.h"
 #include "delivery_rules.h"
@@ -31,7 +32,7 @@ class ArchiveCache {
 
   // The archive a GRF item reads from, or null when its name does not
   // resolve or the archive cannot be opened.
-  const GrfArchive* get(const std::optional<std::string>& name) {
+  const GrfArchive* get(const std::optional<std::string>& name, std::optional<FileStamp>* stamp = nullptr) {
     const std::string key = name.value_or("");  // absent and empty both mean the default archive
     auto resolved = paths_.find(key);
     if (resolved == paths_.end()) {
@@ -41,15 +42,24 @@ class ArchiveCache {
     if (!resolved->second) return nullptr;
     const auto& path = *resolved->second;
     auto it = archives_.find(path);
-    if (it == archives_.end()) it = archives_.emplace(path, open_archive(path)).first;
-    return it->second.ok() ? &it->second.value() : nullptr;
+    if (it == archives_.end()) {
+      // Stamped before it is read: a write after this changes the stamp.
+      auto before = stamp_of(path);
+      it = archives_.emplace(path, Opened{open_archive(path), before}).first;
+    }
+    if (stamp != nullptr) *stamp = it->second.stamp;
+    return it->second.archive.ok() ? &it->second.archive.value() : nullptr;
   }
 
  private:
+  struct Opened {
+    Result<GrfArchive> archive;
+    std::optional<FileStamp> stamp;
+  };
   const std::filesystem::path& game_dir_;
   std::string_view default_grf_;
   std::map<std::string, std::optional<std::filesystem::path>> paths_;
-  std::map<std::filesystem::path, Result<GrfArchive>> archives_;
+  std::map<std::filesystem::path, Opened> archives_;
 };
 
 // A loose file's place in the game folder, or nothing when it cannot be
@@ -70,6 +80,17 @@ bool has_manifest_size(const LoosePath& loose, const ManifestFile& file) {
 }
 
 }  // namespace
+
+std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
+  FileStamp stamp;
+  stamp.size = std::filesystem::file_size(path, ec);
+  if (ec) return std::nullopt;
+  stamp.modified = std::filesystem::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return stamp;
+}
 
 std::string state_key(std::string_view path) {
   std::string key(path);
@@ -94,8 +115,8 @@ bool quick_check(const std::filesystem::path& game_dir, const ManifestFile& file
   return has_manifest_size(resolve_loose(game_dir, file), file);
 }
 
-std::vector<PendingFile> plan_updates(const CheckInputs& inputs, std::span<const ManifestFile> files,
-                                      const LocalState& state) {
+Result<std::vector<PendingFile>> plan_updates(const CheckInputs& inputs, std::span<const ManifestFile> files,
+                                              const LocalState& state, IntactStamps* intact) {
   const bool deep = inputs.repair || inputs.verify_hashes;
   static const std::map<std::string, std::string> none;
   const auto& recorded = inputs.repair ? none : state.file_hashes;
@@ -104,6 +125,7 @@ std::vector<PendingFile> plan_updates(const CheckInputs& inputs, std::span<const
   // content hashed are collected and hashed on every core afterwards.
   std::vector<char> is_pending(files.size(), 0);
   std::vector<ContentCheck> checks;
+  std::vector<std::optional<FileStamp>> check_stamps;  // when `intact` is asked for
   for (std::size_t i = 0; i < files.size(); ++i) {
     const auto& file = files[i];
     const auto it = recorded.find(state_key(file.path));
@@ -118,15 +140,70 @@ std::vector<PendingFile> plan_updates(const CheckInputs& inputs, std::span<const
     } else if (!recorded_same && !deep) {
       is_pending[i] = 1;
     } else {
-      const GrfArchive* archive = file.target == FileTarget::grf ? archives.get(file.target_grf) : nullptr;
+      std::optional<FileStamp> stamp;
+      const GrfArchive* archive = file.target == FileTarget::grf ? archives.get(file.target_grf, &stamp) : nullptr;
+      // A loose file is stamped before it is hashed, as an archive is.
+      if (intact != nullptr && loose) stamp = stamp_of(*loose);
       checks.push_back({i, loose, archive});
+      check_stamps.push_back(stamp);
     }
   }
-  const auto match = contents_match(files, checks);
+  ZU_TRY_ASSIGN(const auto match, contents_match(files, checks, inputs.cancelled));
   for (std::size_t c = 0; c < checks.size(); ++c) is_pending[checks[c].file] = match[c] != 0 ? 0 : 1;
+  if (intact != nullptr) {
+    intact->assign(files.size(), std::nullopt);
+    for (std::size_t c = 0; c < checks.size(); ++c) {
+      if (match[c] != 0) (*intact)[checks[c].file] = check_stamps[c];
+    }
+  }
   std::vector<PendingFile> pending;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (is_pending[i] != 0) pending.push_back(files[i]);
+  }
+  return pending;
+}
+
+Result<std::vector<PendingFile>> plan_updates_since(const CheckInputs& inputs, std::span<const ManifestFile> files,
+                                                    const LocalState& state, const CheckOutcome& prior) {
+  std::set<std::string> was_pending;
+  for (const auto& file : prior.pending) was_pending.insert(state_key(file.path));
+  // The stamp each archive has now, by archive name (absent and empty alike).
+  std::map<std::string, std::optional<FileStamp>> archive_stamps;
+  const auto stamp_now = [&](const ManifestFile& file) -> std::optional<FileStamp> {
+    if (file.target != FileTarget::grf) {
+      const LoosePath loose = resolve_loose(inputs.game_dir, file);
+      return loose ? stamp_of(*loose) : std::nullopt;
+    }
+    const std::string key = file.target_grf.value_or("");
+    auto it = archive_stamps.find(key);
+    if (it == archive_stamps.end()) {
+      auto path = grf_archive_path(inputs.game_dir, inputs.default_grf, file.target_grf);
+      it = archive_stamps.emplace(key, path.ok() ? stamp_of(*path) : std::nullopt).first;
+    }
+    return it->second;
+  };
+
+  enum class Known : std::uint8_t { pending, intact, unknown };
+  std::vector<Known> known(files.size(), Known::unknown);
+  std::vector<ManifestFile> again;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto& file = files[i];
+    if (was_pending.contains(state_key(file.path))) {
+      known[i] = Known::pending;
+    } else if (i < prior.intact.size() && prior.intact[i] && stamp_now(file) == prior.intact[i]) {
+      known[i] = Known::intact;
+    } else {
+      again.push_back(file);
+    }
+  }
+  ZU_TRY_ASSIGN(const auto replanned, plan_updates(inputs, again, state));
+  std::set<std::string> pending_again;
+  for (const auto& file : replanned) pending_again.insert(state_key(file.path));
+  std::vector<PendingFile> pending;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const bool is_pending =
+        known[i] == Known::pending || (known[i] == Known::unknown && pending_again.contains(state_key(files[i].path)));
+    if (is_pending) pending.push_back(files[i]);
   }
   return pending;
 }
@@ -139,7 +216,7 @@ Result<CheckOutcome> check_client(const CheckInputs& inputs) {
   ZU_TRY_ASSIGN(const LocalState state, load_state(inputs.state_file));
   ZU_TRY(refuse_rollback(manifest.client_version, state.last_client_version));
   CheckOutcome outcome;
-  outcome.pending = plan_updates(inputs, manifest.files, state);
+  ZU_TRY_ASSIGN(outcome.pending, plan_updates(inputs, manifest.files, state, &outcome.intact));
   outcome.pending_count = outcome.pending.size();
   for (const auto& file : outcome.pending) outcome.pending_bytes += file.size;
   outcome.installed_version = state.last_client_version;

@@ -1,5 +1,6 @@
 #include "content_checks.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -31,7 +32,8 @@ struct Scratch {
 
 }  // namespace
 
-std::vector<char> contents_match(std::span<const ManifestFile> files, std::span<const ContentCheck> checks) {
+Result<std::vector<char>> contents_match(std::span<const ManifestFile> files, std::span<const ContentCheck> checks,
+                                         const CancelCheck& cancelled) {
   std::vector<char> match(checks.size(), 0);
   std::vector<Digest> wants(checks.size());
   std::vector<Unit> units;
@@ -72,14 +74,20 @@ std::vector<char> contents_match(std::span<const ManifestFile> files, std::span<
   }
 
   std::vector<std::optional<Scratch>> scratch(worker_count(units.size(), 0));
-  for_each_index_on_workers(units.size(), [&](std::size_t u, std::size_t worker) {
+  std::atomic<bool> stopped{false};
+  const auto stop = [&] {
+    if (!stopped.load(std::memory_order_relaxed) && cancelled && cancelled()) stopped = true;
+    return stopped.load(std::memory_order_relaxed);
+  };
+  const auto hash_unit = [&](std::size_t u, std::size_t worker) {
+    if (stop()) return;
     auto& mine = scratch[worker];
     if (!mine) mine.emplace();
     const Unit& unit = units[u];
     if (unit.archive == nullptr) {
       if (!mine->read_buffer) mine->read_buffer = std::make_unique_for_overwrite<std::byte[]>(hash_read_buffer_size);
       const auto digest =
-          hash_file(*checks[unit.loose_check].loose, std::span(mine->read_buffer.get(), hash_read_buffer_size));
+          hash_file(*checks[unit.loose_check].loose, std::span(mine->read_buffer.get(), hash_read_buffer_size), stop);
       match[unit.loose_check] = digest.ok() && *digest == wants[unit.loose_check] ? 1 : 0;
       return;
     }
@@ -87,7 +95,10 @@ std::vector<char> contents_match(std::span<const ManifestFile> files, std::span<
     for (std::size_t i = 0; i < unit.checks.size(); ++i) {
       match[unit.checks[i]] = digests[i].ok() && *digests[i] == wants[unit.checks[i]] ? 1 : 0;
     }
-  });
+  };
+  // A cancel stops every worker between units and within a file.
+  for_each_index_on_workers(units.size(), hash_unit, 0, stop);
+  if (stopped) return hashing_cancelled();
   return match;
 }
 

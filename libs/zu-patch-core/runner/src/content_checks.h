@@ -9,7 +9,9 @@
 #include <span>
 #include <vector>
 
+#include "zu/error.h"
 #include "zu/grf.h"
+#include "zu/hash.h"
 #include "zu/manifest.h"
 
 namespace zu {
@@ -26,7 +28,10 @@ struct ContentCheck {
 // For each check, in order, whether the current content has the manifest
 // hash (1) or not (0). Anything that cannot be read counts as not. An
 // archive cannot hold an empty entry, so an empty GRF item matches when its
-// archive has no entry of that name (or cannot be opened).
-std::vector<char> contents_match(std::span<const ManifestFile> files, std::span<const ContentCheck> checks);
+// archive has no entry of that name (or cannot be opened). `cancelled` is
+// asked by every worker between units and pieces of a file; once it says
+// so the hashing stops with hashing_cancelled().
+Result<std::vector<char>> contents_match(std::span<const ManifestFile> files, std::span<const ContentCheck> checks,
+                                         const CancelCheck& cancelled = {});
 
 }  // namespace zu

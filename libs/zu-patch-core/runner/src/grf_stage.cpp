@@ -7,6 +7,7 @@
 #include <new>
 
 #include "damaged_archive.h"
+#include "zu/download.h"
 #include "zu/grf.h"
 #include "zu/parallel.h"
 #include "zu/platform/unique_file.h"
@@ -167,10 +168,14 @@ Status GrfStage::write_target(Target& target, const platform::File* spill) {
   return ok();
 }
 
-Status GrfStage::write_all() {
+Status GrfStage::write_all(const std::function<bool()>& stop) {
   makers_.wait();
   Status first = ok();
   for (auto& target : targets_) {
+    if (stop && stop()) {
+      if (first.ok()) first = download_cancelled();
+      break;
+    }
     auto status = write_target(target, spill_.is_open() ? &spill_ : nullptr);
     if (!status.ok() && first.ok()) first = std::move(status);
   }

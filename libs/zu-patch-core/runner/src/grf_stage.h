@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,8 +52,9 @@ class GrfStage {
   // Rewrites each archive, in the order they were first named, with its
   // entries. An archive that fails keeps the entries put before the failing
   // one; the other archives are still written; the first error is returned.
-  // The stage is empty afterwards.
-  Status write_all();
+  // The stage is empty afterwards. Once `stop` says so, the archives not
+  // yet begun are left as they are and the run's cancel error is returned.
+  Status write_all(const std::function<bool()>& stop = {});
 
   [[nodiscard]] bool empty() const { return targets_.empty(); }
   [[nodiscard]] std::size_t held_bytes() const { return held_bytes_; }

@@ -177,7 +177,15 @@ Status Runner::run() {
   const auto& state_file = inputs_.state_file;
   ZU_TRY_ASSIGN(LocalState state, load_state(state_file));
   ZU_TRY(refuse_rollback(manifest.client_version, state.last_client_version));
-  const auto pending = plan_updates(inputs_, manifest.files, state);
+  // The plan may hash the whole client: the player's cancel stops it.
+  CheckInputs plan_inputs = inputs_;
+  plan_inputs.cancelled = [this] { return sink_.cancel_requested() || (inputs_.cancelled && inputs_.cancelled()); };
+  // The check just made from this manifest has hashed the client: only what
+  // changed on the disk since is looked at again.
+  const auto& prior = inputs_.prior_check;
+  const bool from_prior = prior && !inputs_.repair && inputs_.verify_hashes && prior->manifest == manifest;
+  ZU_TRY_ASSIGN(const auto pending, from_prior ? plan_updates_since(plan_inputs, manifest.files, state, *prior)
+                                               : plan_updates(plan_inputs, manifest.files, state));
 
   if (pending.empty()) {
     // Every file is as the manifest has it (verified, or recorded so). A run
@@ -234,7 +242,7 @@ Status Runner::deliver(const Manifest& manifest, const std::vector<PendingFile>&
   Status delivered = deliver_all(manifest, pending);
   // A large archive takes a while: the player sees why the bar waits.
   if (!stage_->empty()) sink_.log("Escribiendo archivos GRF...");
-  Status written = stage_->write_all();
+  Status written = stage_->write_all([this] { return sink_.cancel_requested(); });
   stage_.reset();
   ZU_TRY(delivered);
   ZU_TRY(written);
@@ -322,6 +330,8 @@ Status Runner::deliver_bundle(const std::string& name, const std::filesystem::pa
   const auto entries = bundle.entries();
   if (routes.size() != entries.size()) return Error(fmt::format("bundle {}: its table was not vetted", name));
   for (std::size_t i = 0; i < entries.size(); ++i) {
+    // A loose file is written at once: the cancel is honoured between them.
+    if (sink_.cancel_requested()) return download_cancelled();
     sink_.entry(i + 1, entries.size(), entries[i].path);
     if (routes[i].fate != EntryFate::apply) {
       log_skipped(name, entries[i].path, routes[i].fate);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -68,6 +69,18 @@ Result<Digest> hash_file(const std::filesystem::path& path);
 // the caller keeps from file to file (one per thread): a check of tens of
 // thousands of small files then allocates no buffer per file.
 Result<Digest> hash_file(const std::filesystem::path& path, std::span<std::byte> read_buffer);
+
+// Asked between the pieces of a long hashing (every mapped window, every
+// read), possibly from several threads at once: true stops the hashing with
+// hashing_cancelled(). An empty one never stops it.
+using CancelCheck = std::function<bool()>;
+
+// The same, stopping when `cancelled` says so.
+Result<Digest> hash_file(const std::filesystem::path& path, std::span<std::byte> read_buffer,
+                         const CancelCheck& cancelled);
+
+// The error of a hashing the player stopped: kind `cancelled`.
+Error hashing_cancelled();
 
 // The size of the read buffer hash_file() uses: large enough that a file is
 // read in a few calls.

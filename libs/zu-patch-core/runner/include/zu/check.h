@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "zu/error.h"
+#include "zu/hash.h"
 #include "zu/manifest.h"
 #include "zu/state.h"
 
@@ -27,13 +29,30 @@ struct CheckInputs {
   std::string default_grf;    // the archive of GRF items that name none
   bool verify_hashes = true;  // re-hash files whose recorded hash matches
   bool repair = false;        // ignore the recorded hashes, hash every file
-  // Asked while the manifest is fetched; answering true ends the check with
-  // "descarga cancelada" (the launcher closing). None: never cancelled.
-  std::function<bool()> cancelled{};
+  // Asked while the manifest is fetched and while files are hashed (from
+  // the hashing threads): true ends the check with an error of kind
+  // `cancelled` (the launcher closing, Ctrl-C). None: never cancelled.
+  CancelCheck cancelled;
 };
 
 // A manifest file that must be delivered.
 using PendingFile = ManifestFile;
+
+// A file's size and last modification time. Taken before its content is
+// hashed: any later write changes one of them.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::filesystem::file_time_type modified{};
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp of a regular file, or nothing when it cannot be read.
+std::optional<FileStamp> stamp_of(const std::filesystem::path& path);
+
+// Per manifest file: the stamp of the file (a loose file) or of its archive
+// (a GRF item) when the plan found its content equal to the manifest's;
+// nothing for a file that is pending or whose content was not hashed.
+using IntactStamps = std::vector<std::optional<FileStamp>>;
 
 struct CheckOutcome {
   Manifest manifest;
@@ -41,16 +60,28 @@ struct CheckOutcome {
   std::uint64_t pending_bytes = 0;
   std::uint32_t installed_version = 0;
   std::vector<PendingFile> pending;  // the plan itself, for tools that list it
+  IntactStamps intact;               // what an update started right after may trust
 };
 
 // Fetches and verifies the manifest, loads the local state and plans. Nothing
 // is written but the folders the safe-path routine creates.
 Result<CheckOutcome> check_client(const CheckInputs& inputs);
 
-// The plan, in manifest order. Never fails: a file that cannot be examined is
-// pending. Each GRF archive is opened at most once.
-std::vector<PendingFile> plan_updates(const CheckInputs& inputs, std::span<const ManifestFile> files,
-                                      const LocalState& state);
+// The plan, in manifest order. A file that cannot be examined is pending;
+// the only error is a cancel (`inputs.cancelled`). Each GRF archive is
+// opened at most once.
+// `intact`, when given, receives the stamps of the files found intact.
+Result<std::vector<PendingFile>> plan_updates(const CheckInputs& inputs, std::span<const ManifestFile> files,
+                                              const LocalState& state, IntactStamps* intact = nullptr);
+
+// The plan of an update that follows the check `prior` made from the same
+// manifest (`files` are its files): the check's pending files stay pending
+// without being looked at again, a file it found intact stays so when its
+// stamp (or its archive's) is unchanged, and every other file is planned
+// as plan_updates() does. Only a check that hashed (verify_hashes on) may
+// be the prior one; the caller compares the manifests.
+Result<std::vector<PendingFile>> plan_updates_since(const CheckInputs& inputs, std::span<const ManifestFile> files,
+                                                    const LocalState& state, const CheckOutcome& prior);
 
 // For a loose file: whether it exists with the manifest size. GRF entries
 // have no quick test and always pass.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,12 @@ struct GrfWriteOptions {
 struct UpdateInputs : CheckInputs {
   std::filesystem::path work_dir;  // downloads and staged content
   bool atomic_grf_writes = false;
+  // The check that has just run (the launcher's, before the update it
+  // starts). When the manifest the update fetches is the one the check
+  // planned from, the update starts from that plan and hashes again only
+  // the files whose size or modification time changed since. Not used by
+  // a repair, nor when either side does not hash (verify_hashes off).
+  std::shared_ptr<const CheckOutcome> prior_check;
 
   [[nodiscard]] GrfWriteOptions grf_writes() const { return {repair, atomic_grf_writes}; }
 };
