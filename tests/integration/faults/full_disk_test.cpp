@@ -100,30 +100,10 @@ class FullDisk : public UpdateTrial {
     if (!volume_->mounted()) GTEST_SKIP() << volume_->why_not();
     UpdateTrial::SetUp();
     if (HasFatalFailure()) return;
-    for (const auto& f : releases_.old_files) old_contents_.emplace(f.path, f.content);
     install_old_release();
   }
 
-  [[nodiscard]] std::vector<std::string> loose_faults() const {
-    std::vector<std::string> found;
-    for (const auto& f : pub_.files) {
-      if (f.target != FileTarget::filesystem) continue;
-      const fs::path file = pub_.game() / native_relative_path(f.path);
-      const auto old = old_contents_.find(f.path);
-      if (!fs::is_regular_file(file)) {
-        if (old != old_contents_.end()) found.push_back("file " + f.path + " of the old release lost");
-        continue;
-      }
-      const std::string content = read_file(file);
-      if (content != f.content && (old == old_contents_.end() || content != old->second)) {
-        found.push_back("file " + f.path + " neither old nor new");
-      }
-    }
-    return found;
-  }
-
   std::unique_ptr<TmpfsMount> volume_;
-  std::map<std::string, std::string> old_contents_;
 };
 
 TEST_F(FullDisk, AnUpdateThatFillsTheVolumeFailsClearlyAndFinishesOnceThereIsRoom) {

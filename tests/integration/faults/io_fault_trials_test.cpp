@@ -69,7 +69,6 @@ class IoFaultTrials : public UpdateTrial {
   void SetUp() override {
     if (!fs::exists(fiu_run)) GTEST_SKIP() << "fiu-run is not installed (Debian package fiu-utils)";
     UpdateTrial::SetUp();
-    for (const auto& f : releases_.old_files) old_contents_.emplace(f.path, f.content);
   }
 
   // The update under fiu-run, the failure points enabled at `probability`.
@@ -84,28 +83,6 @@ class IoFaultTrials : public UpdateTrial {
     args.insert(args.end(), update.begin(), update.end());
     return args;
   }
-
-  // Loose files that hold neither their old nor their new content, or that
-  // the old release had and are gone.
-  [[nodiscard]] std::vector<std::string> loose_faults() const {
-    std::vector<std::string> found;
-    for (const auto& f : pub_.files) {
-      if (f.target != FileTarget::filesystem) continue;
-      const fs::path file = pub_.game() / native_relative_path(f.path);
-      const auto old = old_contents_.find(f.path);
-      if (!fs::is_regular_file(file)) {
-        if (old != old_contents_.end()) found.push_back("file " + f.path + " of the old release lost");
-        continue;
-      }
-      const std::string content = read_file(file);
-      if (content != f.content && (old == old_contents_.end() || content != old->second)) {
-        found.push_back("file " + f.path + " neither old nor new");
-      }
-    }
-    return found;
-  }
-
-  std::map<std::string, std::string> old_contents_;  // by manifest path
 };
 
 // The error line a failed run ends with, or nothing.

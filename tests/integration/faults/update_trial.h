@@ -49,7 +49,10 @@ class UpdateTrial : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(fs::exists(tool_)) << tool_;
     releases_ = make_client_releases(archive_size_);
-    for (const auto& f : releases_.old_files) old_digests_.emplace(grf_entry_name(f.path), blake3(as_bytes(f.content)));
+    for (const auto& f : releases_.old_files) {
+      old_digests_.emplace(grf_entry_name(f.path), blake3(as_bytes(f.content)));
+      old_contents_.emplace(f.path, f.content);
+    }
   }
 
   std::vector<std::string> client_args(const std::string& command, bool repair = false) const {
@@ -108,6 +111,26 @@ class UpdateTrial : public ::testing::Test {
     if (*content == Bytes(f.content.begin(), f.content.end())) return "ok";
     const auto old = old_digests_.find(name);
     return old != old_digests_.end() && blake3(*content) == old->second ? "stale" : "broken";
+  }
+
+  // Loose files that hold neither their old nor their new content, or that
+  // the old release had and are gone.
+  [[nodiscard]] std::vector<std::string> loose_faults() const {
+    std::vector<std::string> found;
+    for (const auto& f : pub_.files) {
+      if (f.target != FileTarget::filesystem) continue;
+      const fs::path file = pub_.game() / native_relative_path(f.path);
+      const auto old = old_contents_.find(f.path);
+      if (!fs::is_regular_file(file)) {
+        if (old != old_contents_.end()) found.push_back("file " + f.path + " of the old release lost");
+        continue;
+      }
+      const std::string content = read_file(file);
+      if (content != f.content && (old == old_contents_.end() || content != old->second)) {
+        found.push_back("file " + f.path + " neither old nor new");
+      }
+    }
+    return found;
   }
 
   // What a kill may not leave in the archive: an archive that no longer
@@ -191,7 +214,8 @@ class UpdateTrial : public ::testing::Test {
 
   std::uint64_t archive_size_;
   ClientReleases releases_;
-  std::map<std::string, Digest> old_digests_;  // by entry name
+  std::map<std::string, Digest> old_digests_;        // by entry name
+  std::map<std::string, std::string> old_contents_;  // by manifest path
   Publication pub_;
   // The tool finds its per-user folders through its environment: the
   // publication's.

@@ -126,7 +126,7 @@ void remove_download(const std::filesystem::path& work, const std::filesystem::p
 // work folder belong to older publications (a later run would discard them
 // when it asks for another name, or never ask again): deleted.
 void remove_stale_partials(const std::filesystem::path& work) {
-  const auto temp = download_temp_path("x").extension();
+  const auto temp = std::filesystem::path(std::string(download_temp_suffix));
   const auto record = download_record_path("x").extension();
   std::vector<std::filesystem::path> stale;
   std::error_code ec;
