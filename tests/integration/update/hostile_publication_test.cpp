@@ -259,7 +259,10 @@ const HostileCase hostile_cases[] = {
      nullptr, false,
      [](const Publication& p) {
        EXPECT_EQ(entry_text(p.game() / "cobalt.grf", "data/sprite/a.spr"), "sprite A");
-       expect_absent(p.game() / "Data");
+       EXPECT_EQ(read_file(p.game() / "data" / "readme.txt"), p.files[0].content);
+#ifndef _WIN32
+       expect_absent(p.game() / "Data");  // on Windows the same folder as "data"
+#endif
      }},
     // An entry of a file the manifest delivers through another bundle is
     // not taken from this one, whatever it holds.
@@ -296,7 +299,7 @@ const HostileCase hostile_cases[] = {
     {"LinkAtTheTemporaryName",
      [](Publication& p) {
        write_file(p.temp_base() / "outside.txt", "outside");
-       std::filesystem::create_symlink(p.temp_base() / "outside.txt", p.game() / "data" / "readme.zupatch_tmp");
+       ZU_MAKE_SYMLINK_OR_SKIP(p.temp_base() / "outside.txt", p.game() / "data" / "readme.zupatch_tmp");
      },
      nullptr, false,
      [](const Publication& p) {

@@ -83,6 +83,9 @@ TEST_F(PriorCheck, AnArchiveWrittenSinceTheCheckIsHashedAgain) {
   ASSERT_EQ(prior->pending_count, 0u);
   const std::vector<GrfNewEntry> changed = {{"data/map/x.gat", as_bytes("map Y")}};
   ASSERT_TRUE(put_entries(game / "extra.grf", changed, false).status.ok());
+  // Same size, and a clock that may not have ticked since the check: the
+  // new modification time is set plainly.
+  fs::last_write_time(game / "extra.grf", fs::last_write_time(game / "extra.grf") + std::chrono::seconds(5));
   ASSERT_TRUE(update_after(prior).ok());
   EXPECT_EQ(entry_text(game / "extra.grf", "data/map/x.gat"), "map X");
 }

@@ -147,7 +147,9 @@ TEST(CopyOnWrite, AFaultAtAnyStepLeavesTheOldArchiveOrAfterTheSwitchTheNewOne) {
   for (const Fault fault : {Fault::crash, Fault::torn, Fault::one_error}) {
     for (std::size_t fail_at = 0; fail_at < steps.size(); ++fail_at) {
       SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(fault) << " at step " << fail_at);
-      std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing);
+      // Rewritten rather than copied over: the mingw library's copy_file
+      // refuses to overwrite an existing file on Windows.
+      write_bytes(path, read_bytes(original));
       std::vector<Op> seen;
       const auto faulted = update_through(path, changes(), fail_at, fault, seen);
       EXPECT_FALSE(faulted.status.ok());

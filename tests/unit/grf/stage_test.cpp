@@ -76,17 +76,21 @@ TEST_P(GrfStageTest, SameArchivesAsPuttingOneByOne) {
   }
   for (const char* archive : {"data.grf", "other.grf"}) {
     if (!c.atomic) {
-      const auto put = open_archive(one_by_one / archive);
-      const auto written = open_archive(staged / archive);
-      ASSERT_TRUE(put.ok() && written.ok()) << archive;
-      ASSERT_EQ(written->entries.size(), put->entries.size()) << archive;
-      for (const auto& [name, entry] : put->entries) {
-        EXPECT_EQ(read_entry(*written, name).value(), read_entry(*put, name).value()) << archive << " " << name;
-      }
+      {
+        const auto put = open_archive(one_by_one / archive);
+        const auto written = open_archive(staged / archive);
+        ASSERT_TRUE(put.ok() && written.ok()) << archive;
+        ASSERT_EQ(written->entries.size(), put->entries.size()) << archive;
+        for (const auto& [name, entry] : put->entries) {
+          EXPECT_EQ(read_entry(*written, name).value(), read_entry(*put, name).value()) << archive << " " << name;
+        }
+      }  // closed: Windows replaces no file another handle holds open
       // Compacted, both are the same file (the compaction also drops the
       // record an empty entry put last leaves, which reading skips).
-      ASSERT_TRUE(compact_archive(staged / archive).ok());
-      ASSERT_TRUE(compact_archive(one_by_one / archive).ok());
+      for (const auto& side : {staged / archive, one_by_one / archive}) {
+        const auto compacted = compact_archive(side);
+        ASSERT_TRUE(compacted.ok()) << compacted.error().render();
+      }
     }
     EXPECT_EQ(read_bytes(staged / archive), read_bytes(one_by_one / archive)) << archive;
   }

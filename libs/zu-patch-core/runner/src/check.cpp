@@ -81,16 +81,7 @@ bool has_manifest_size(const LoosePath& loose, const ManifestFile& file) {
 
 }  // namespace
 
-std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
-  FileStamp stamp;
-  stamp.size = std::filesystem::file_size(path, ec);
-  if (ec) return std::nullopt;
-  stamp.modified = std::filesystem::last_write_time(path, ec);
-  if (ec) return std::nullopt;
-  return stamp;
-}
+std::optional<FileStamp> stamp_of(const std::filesystem::path& path) { return platform::file_stamp(path); }
 
 std::string state_key(std::string_view path) {
   std::string key(path);

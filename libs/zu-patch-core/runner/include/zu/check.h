@@ -13,6 +13,7 @@
 #include "zu/error.h"
 #include "zu/hash.h"
 #include "zu/manifest.h"
+#include "zu/platform/file_stamp.h"
 #include "zu/state.h"
 
 namespace zu {
@@ -38,13 +39,10 @@ struct CheckInputs {
 // A manifest file that must be delivered.
 using PendingFile = ManifestFile;
 
-// A file's size and last modification time. Taken before its content is
-// hashed: any later write changes one of them.
-struct FileStamp {
-  std::uint64_t size = 0;
-  std::filesystem::file_time_type modified{};
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
+// A file's size and last modification time, at the system's full
+// resolution. Taken before its content is hashed: any later write changes
+// one of them.
+using FileStamp = platform::FileStamp;
 
 // The stamp of a regular file, or nothing when it cannot be read.
 std::optional<FileStamp> stamp_of(const std::filesystem::path& path);
