@@ -16,6 +16,7 @@
 #include "publication.h"
 #include "zu/check.h"
 #include "zu/grf.h"
+#include "zu/platform/file_stamp.h"
 #include "zu/runner.h"
 
 namespace zu::test {
@@ -49,10 +50,14 @@ class PriorCheck : public ::testing::Test {
   }
 
   // Other content of the same size, the modification time left as it was.
-  void swap_unseen(const fs::path& file, std::string_view content) const {
+  // False where the C++ library cannot put the time back at the system's
+  // full resolution (the Windows build's reads and sets whole seconds).
+  [[nodiscard]] bool swap_unseen(const fs::path& file, std::string_view content) const {
+    const auto before = platform::file_stamp(file);
     const auto when = fs::last_write_time(file);
     write_file(file, content);
     fs::last_write_time(file, when);
+    return before && platform::file_stamp(file) == before;
   }
 
   Publication pub;
@@ -65,7 +70,9 @@ TEST_F(PriorCheck, TheUpdateHashesOnlyWhatChangedSinceTheCheck) {
   const auto prior = check();
   ASSERT_EQ(prior->pending_count, 1u);
 
-  swap_unseen(game / "data" / "readme.txt", "HOLA");   // unseen: trusted from the check
+  if (!swap_unseen(game / "data" / "readme.txt", "HOLA")) {  // unseen: trusted from the check
+    GTEST_SKIP() << "this system's C++ library cannot restore a modification time at full resolution";
+  }
   write_file(game / "System" / "conf.lub", "conf=2");  // a new modification time: hashed again
   fs::last_write_time(game / "System" / "conf.lub",
                       fs::last_write_time(game / "System" / "conf.lub") + std::chrono::seconds(5));
@@ -97,7 +104,7 @@ TEST_F(PriorCheck, ANewManifestOrARepairPlansFromScratch) {
   for (const bool repair : {false, true}) {
     SCOPED_TRACE(repair ? "repair" : "new manifest");
     const auto prior = check();
-    swap_unseen(game / "data" / "readme.txt", "HOLA");
+    (void)swap_unseen(game / "data" / "readme.txt", "HOLA");  // hashed again either way
     if (!repair) pub.publish(8);
     ASSERT_TRUE(update_after(prior, repair).ok());
     EXPECT_EQ(read_file(game / "data" / "readme.txt"), "hola");
