@@ -68,6 +68,11 @@ class IoFaultTrials : public UpdateTrial {
 
   void SetUp() override {
     if (!fs::exists(fiu_run)) GTEST_SKIP() << "fiu-run is not installed (Debian package fiu-utils)";
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's runtime must be the first library loaded, and
+    // fiu-run preloads its own ahead of it: the tool would refuse to start.
+    GTEST_SKIP() << "fiu-run's preloaded library cannot come after the address sanitizer's runtime";
+#endif
     UpdateTrial::SetUp();
   }
 

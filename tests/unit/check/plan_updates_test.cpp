@@ -96,13 +96,11 @@ TEST(PlanUpdates, ACancelWhileHashingEndsThePlanAsCancelled) {
     f.size = contents[i].size();
     f.hash = hash_hex(as_bytes(contents[i]));
     f.target = i % 2 == 0 ? FileTarget::filesystem : FileTarget::grf;
-    if (i % 2 == 0) {
-      test::write_file(game.path() / f.path, contents[i]);
-    } else {
-      entries.push_back({f.path, as_bytes(contents[i])});
-    }
+    if (i % 2 == 0) test::write_file(game.path() / f.path, contents[i]);
     files.push_back(f);
   }
+  // Entries view their names: taken from the kept list, not the loop's copy.
+  for (std::size_t i = 1; i < files.size(); i += 2) entries.push_back({files[i].path, as_bytes(contents[i])});
   ASSERT_TRUE(put_entries(game.path() / "data.grf", entries, false).status.ok());
   ASSERT_TRUE(plan_updates(inputs, files, LocalState{}).ok());  // nothing pending, nothing cancelled
 
