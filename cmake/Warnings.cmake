@@ -11,5 +11,11 @@ function(zu_set_warnings target)
     if(ZU_WARNINGS_AS_ERRORS)
       target_compile_options(${target} PRIVATE -Werror)
     endif()
+    # A unity build includes each source into a generated one, and GCC then
+    # takes a class with a member of an anonymous-namespace type for one
+    # declared in a header.
+    if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()

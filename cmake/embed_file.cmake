@@ -12,8 +12,8 @@ file(WRITE "${OUTPUT}.tmp"
   "// Generated from ${name} at build time; do not edit.\n"
   "#include <cstddef>\n#include <span>\n\n"
   "namespace zu::assets {\nnamespace {\n"
-  "alignas(16) const unsigned char data[${size} + 1] = {\n${bytes}0x00};\n"
+  "alignas(16) const unsigned char ${SYMBOL}_bytes[${size} + 1] = {\n${bytes}0x00};\n"
   "}  // namespace\n\n"
-  "std::span<const unsigned char> ${SYMBOL}() { return {data, ${size}}; }\n\n"
+  "std::span<const unsigned char> ${SYMBOL}() { return {${SYMBOL}_bytes, ${size}}; }\n\n"
   "}  // namespace zu::assets\n")
 file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

@@ -8,7 +8,7 @@
 namespace zu {
 namespace {
 
-constexpr std::uint64_t body_limit = std::uint64_t{16} << 20;
+constexpr std::uint64_t client_body_limit = std::uint64_t{16} << 20;
 
 HttpClient client_for(const test::HttpsServer& server) {
   auto client = build_http_client({.extra_ca_file = server.ca_file().string()});
@@ -41,7 +41,7 @@ TEST(HttpClient, SendsTheLauncherUserAgentAndAcceptsAnything) {
   test::HttpsServer server;
   server.serve("/doc", "x");
   auto client = client_for(server);
-  ASSERT_TRUE(client.get(server.url("/doc"), body_limit).ok());
+  ASSERT_TRUE(client.get(server.url("/doc"), client_body_limit).ok());
   const auto seen = server.seen();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].header("User-Agent"), "CobaltReachPatcher/0.1.1");
@@ -55,15 +55,15 @@ TEST(HttpClient, GetReturnsStatusAndBodyWhateverTheStatus) {
   server.script("/a", {test::Reply::status_only(500, "{\"online\":true}")});
   server.serve("/b", std::string("\0binary\xff", 8));
   auto client = client_for(server);
-  auto a = client.get(server.url("/a"), body_limit);
+  auto a = client.get(server.url("/a"), client_body_limit);
   ASSERT_TRUE(a.ok()) << a.error().render();
   EXPECT_EQ(a->status, 500);
   EXPECT_EQ(a->body, "{\"online\":true}");
-  auto b = client.get(server.url("/b"), body_limit);  // the same client, a second request
+  auto b = client.get(server.url("/b"), client_body_limit);  // the same client, a second request
   ASSERT_TRUE(b.ok());
   EXPECT_EQ(b->status, 200);
   EXPECT_EQ(b->body, std::string("\0binary\xff", 8));
-  auto missing = client.get(server.url("/nothing"), body_limit);
+  auto missing = client.get(server.url("/nothing"), client_body_limit);
   ASSERT_TRUE(missing.ok());
   EXPECT_EQ(missing->status, 404);
 }
@@ -128,7 +128,7 @@ TEST(HttpClient, ReceiverErrorsComeBackUnchangedAndTransportErrorsNameTheirPhase
   EXPECT_EQ(refused.responses, 0);
 
   // The client still works after failures.
-  EXPECT_EQ(client.get(server.url("/big"), body_limit)->body.size(), std::size_t{1} << 20);
+  EXPECT_EQ(client.get(server.url("/big"), client_body_limit)->body.size(), std::size_t{1} << 20);
 }
 
 TEST(HttpClient, FollowsAtMostTenRedirectsAndOnlyToHttps) {
@@ -145,7 +145,7 @@ TEST(HttpClient, FollowsAtMostTenRedirectsAndOnlyToHttps) {
   server.redirect("/to-file", "file:///etc/hostname");
   auto client = client_for(server);
 
-  auto ten = client.get(server.url("/hop/9"), body_limit);
+  auto ten = client.get(server.url("/hop/9"), client_body_limit);
   ASSERT_TRUE(ten.ok()) << ten.error().render();
   EXPECT_EQ(ten->body, "landed");
 
@@ -156,12 +156,12 @@ TEST(HttpClient, FollowsAtMostTenRedirectsAndOnlyToHttps) {
   EXPECT_EQ(followed.status, 200);
   EXPECT_EQ(followed.body, "landed");
 
-  auto eleven = client.get(server.url("/hop/10"), body_limit);
+  auto eleven = client.get(server.url("/hop/10"), client_body_limit);
   ASSERT_FALSE(eleven.ok());
   EXPECT_EQ(eleven.error().message(), "http request");
 
   for (const char* path : {"/to-http", "/to-file"}) {
-    auto refused = client.get(server.url(path), body_limit);
+    auto refused = client.get(server.url(path), client_body_limit);
     ASSERT_FALSE(refused.ok()) << path;
     EXPECT_EQ(refused.error().message(), "http request") << path;
   }
@@ -181,11 +181,11 @@ TEST(HttpClient, TrustsOnlyTheSystemStoreAndTheConfiguredFileNeverTheEnvironment
                                  {"CURL_HOME", ca_dir}};
   auto plain = build_http_client();
   ASSERT_TRUE(plain.ok());
-  auto refused = plain->get(server.url("/doc"), body_limit);
+  auto refused = plain->get(server.url("/doc"), client_body_limit);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message(), "http request");
   EXPECT_NE(refused.error().root_cause().find("certificate"), std::string::npos) << refused.error().render();
-  EXPECT_TRUE(client_for(server).get(server.url("/doc"), body_limit).ok());
+  EXPECT_TRUE(client_for(server).get(server.url("/doc"), client_body_limit).ok());
 }
 
 TEST(HttpClient, BuildFailsOnAnUnusableCaFile) {
@@ -204,7 +204,7 @@ TEST(HttpClient, TaskOptionsSupplyTheExtraCaFile) {
   auto client = build_http_client(http_client_options(server.ca_file().string()));
   ASSERT_TRUE(client.ok());
   EXPECT_EQ(client->user_agent(), "CobaltReachPatcher/0.1.1");
-  EXPECT_TRUE(client->get(server.url("/doc"), body_limit).ok());
+  EXPECT_TRUE(client->get(server.url("/doc"), client_body_limit).ok());
 }
 
 }  // namespace

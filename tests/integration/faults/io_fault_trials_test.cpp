@@ -36,10 +36,10 @@ namespace zu::test {
 namespace {
 
 const fs::path fiu_run = "/usr/bin/fiu-run";
-constexpr std::uint64_t default_seed = 20261214;
+constexpr std::uint64_t default_io_seed = 20261214;
 // A small archive: the trials are many, and a fault is as likely in a
 // small write as in a large one.
-constexpr std::uint64_t small_archive = std::uint64_t{4} << 20;
+constexpr std::uint64_t io_trial_archive_size = std::uint64_t{4} << 20;
 // The calls that write the game folder and the work folder.
 constexpr std::array<std::string_view, 5> failure_points = {
     "posix/io/rw/write", "posix/io/rw/pwrite", "posix/io/sync/fsync", "posix/io/oc/open", "posix/io/dir/rename"};
@@ -64,7 +64,7 @@ std::vector<double> probabilities() {
 
 class IoFaultTrials : public UpdateTrial {
  protected:
-  IoFaultTrials() : UpdateTrial(small_archive) {}
+  IoFaultTrials() : UpdateTrial(io_trial_archive_size) {}
 
   void SetUp() override {
     if (!fs::exists(fiu_run)) GTEST_SKIP() << "fiu-run is not installed (Debian package fiu-utils)";
@@ -101,7 +101,7 @@ std::optional<std::string> error_line(const ToolRun& run) {
 TEST_F(IoFaultTrials, EveryRunEndsDoneOrWithAnErrorLeavingOldOrNewContentAndAPlainUpdateFinishes) {
   install_old_release();
   if (HasFatalFailure()) return;
-  const std::uint64_t base_seed = env_number("ZU_IO_FAULT_SEED", default_seed);
+  const std::uint64_t base_seed = env_number("ZU_IO_FAULT_SEED", default_io_seed);
   const std::uint64_t seeds = env_number("ZU_IO_FAULT_SEEDS", 2);
 
   fmt::print("I/O fault trials: {} failing at random, base seed {}\n", fmt::join(failure_points, ", "), base_seed);

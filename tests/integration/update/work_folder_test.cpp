@@ -78,7 +78,7 @@ TEST(WorkFolder, OneMadeByAnotherUserOrReachedThroughALinkIsRefusedAndNothingIsW
       {"a second account's folders with a planted link", true,
        [&](const fs::path& base, const fs::path& victim) {
          fs::permissions(base, fs::perms::all | fs::perms::sticky_bit);
-         const bool planted = as_other_user([&] {
+         const bool link_planted = as_other_user([&] {
            std::error_code ec;
            const auto theirs = base / "zupatcher" / server_id / "raw";
            fs::create_directories(theirs, ec);
@@ -87,7 +87,7 @@ TEST(WorkFolder, OneMadeByAnotherUserOrReachedThroughALinkIsRefusedAndNothingIsW
            fs::create_symlink(victim / "precious.txt", theirs / "r.zupatcher_download_tmp", ec);
            return !ec;
          });
-         return planted ? std::error_code() : std::make_error_code(std::errc::operation_not_permitted);
+         return link_planted ? std::error_code() : std::make_error_code(std::errc::operation_not_permitted);
        }},
 #endif
   };

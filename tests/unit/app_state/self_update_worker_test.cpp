@@ -23,7 +23,7 @@ struct WorkerRun {
 class SelfUpdateWorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::write_file(launcher, "running");
+    zu::test::write_file(launcher, "running");
     server.serve("/rel/launcher.exe", "new launcher");
     extra_ca_file = server.ca_file().string();
   }
@@ -47,9 +47,9 @@ class SelfUpdateWorkerTest : public ::testing::Test {
     return out;
   }
 
-  test::TempDir dir;
+  zu::test::TempDir dir;
   fs::path launcher = dir / "zupatcher.exe";
-  test::HttpsServer server;
+  zu::test::HttpsServer server;
   std::string extra_ca_file;
 };
 
@@ -63,7 +63,7 @@ TEST_F(SelfUpdateWorkerTest, ReportsBytesThenTheLauncherToStart) {
   ASSERT_TRUE(std::holds_alternative<BytesEvent>(r.events[r.events.size() - 2]));
   EXPECT_EQ(std::get<BytesEvent>(r.events[r.events.size() - 2]).done, 12u);
   EXPECT_EQ(r.repaints, static_cast<int>(r.events.size()));  // one per event, the last after the result
-  EXPECT_EQ(test::read_file(launcher), "new launcher");
+  EXPECT_EQ(zu::test::read_file(launcher), "new launcher");
 }
 
 TEST_F(SelfUpdateWorkerTest, AFailureIsTheWholeChainAsText) {
@@ -76,11 +76,11 @@ TEST_F(SelfUpdateWorkerTest, AFailureIsTheWholeChainAsText) {
             "hash del launcher descargado no coincide: hash mismatch: expected " + other + ", got " +
                 hash_hex(as_bytes("new launcher")));
   EXPECT_GE(r.repaints, 1);
-  EXPECT_EQ(test::read_file(launcher), "running");
+  EXPECT_EQ(zu::test::read_file(launcher), "running");
 }
 
 TEST_F(SelfUpdateWorkerTest, AClientThatCannotBeBuiltIsTheError) {
-  test::write_file(dir / "empty.pem", "");
+  zu::test::write_file(dir / "empty.pem", "");
   extra_ca_file = (dir / "empty.pem").string();
   const auto r = run({.version = "0.2", .url = "launcher.exe", .hash = "", .size = 0});
   ASSERT_EQ(r.events.size(), 1u);

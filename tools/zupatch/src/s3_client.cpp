@@ -109,8 +109,8 @@ std::string xml_unescape(std::string_view text) {
 }
 
 // The text of the first <tag>...</tag> at or after `from`, and the position after it.
-std::optional<std::pair<std::string_view, std::size_t>> element(std::string_view xml, std::string_view tag,
-                                                                std::size_t from) {
+std::optional<std::pair<std::string_view, std::size_t>> xml_element(std::string_view xml, std::string_view tag,
+                                                                    std::size_t from) {
   const std::string open = fmt::format("<{}>", tag);
   const std::string close = fmt::format("</{}>", tag);
   const auto start = xml.find(open, from);
@@ -123,7 +123,7 @@ std::optional<std::pair<std::string_view, std::size_t>> element(std::string_view
 
 // "HTTP 503 SlowDown" from an error answer's status and S3 error code.
 std::string status_text(long status, std::string_view body) {
-  if (const auto code = element(body, "Code", 0); code && code->first.size() < 100) {
+  if (const auto code = xml_element(body, "Code", 0); code && code->first.size() < 100) {
     return fmt::format("HTTP {} {}", status, xml_unescape(code->first));
   }
   return fmt::format("HTTP {}", status);
@@ -399,15 +399,15 @@ zu::Result<ListPage> parse_list_page(std::string_view xml) {
   if (xml.find("<ListBucketResult") == std::string_view::npos) return zu::Error("not a ListObjectsV2 answer");
   ListPage page;
   std::size_t at = 0;
-  while (const auto contents = element(xml, "Contents", at)) {
-    const auto key = element(contents->first, "Key", 0);
+  while (const auto contents = xml_element(xml, "Contents", at)) {
+    const auto key = xml_element(contents->first, "Key", 0);
     if (!key) return zu::Error("listed object without a Key");
     page.keys.push_back(xml_unescape(key->first));
     at = contents->second;
   }
-  const auto truncated = element(xml, "IsTruncated", 0);
+  const auto truncated = xml_element(xml, "IsTruncated", 0);
   if (truncated && truncated->first == "true") {
-    const auto next = element(xml, "NextContinuationToken", 0);
+    const auto next = xml_element(xml, "NextContinuationToken", 0);
     if (!next || next->first.empty()) return zu::Error("truncated listing without a continuation token");
     page.next_token = xml_unescape(next->first);
   }

@@ -7,10 +7,6 @@
 namespace zu::ui {
 namespace {
 
-Rgba s(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-  return straight_to_premultiplied({r, g, b, a});
-}
-
 BadgeLook look(Rgba top, Rgba bottom, Rgba border, Rgba dot, Rgba text) {
   return {{top, lerp_color(top, bottom, 0.5F), bottom}, border, dot, text};
 }
@@ -21,12 +17,14 @@ BadgeLook badge_look(BadgeKind kind) {
   switch (kind) {
     case BadgeKind::disabled: return {};
     case BadgeKind::online:
-      return look(s(22, 82, 46, 230), s(10, 44, 24, 235), s(120, 220, 150, 200), {80, 220, 130, 255},
-                  {234, 255, 223, 255});
+      return look(from_straight(22, 82, 46, 230), from_straight(10, 44, 24, 235), from_straight(120, 220, 150, 200),
+                  {80, 220, 130, 255}, {234, 255, 223, 255});
     case BadgeKind::offline:
-      return look(s(96, 26, 32, 230), s(52, 12, 16, 235), s(210, 120, 110, 200), {230, 90, 80, 255}, theme::cream);
+      return look(from_straight(96, 26, 32, 230), from_straight(52, 12, 16, 235), from_straight(210, 120, 110, 200),
+                  {230, 90, 80, 255}, theme::cream);
     case BadgeKind::checking:
-      return look(s(70, 58, 26, 230), s(40, 32, 14, 235), s(220, 190, 110, 200), theme::gold, theme::cream);
+      return look(from_straight(70, 58, 26, 230), from_straight(40, 32, 14, 235), from_straight(220, 190, 110, 200),
+                  theme::gold, theme::cream);
   }
   return {};
 }

@@ -8,10 +8,6 @@
 namespace zu::ui {
 namespace {
 
-Rgba s(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-  return straight_to_premultiplied({r, g, b, a});
-}
-
 struct EnabledStops {
   Rgba top, middle, bottom;
 };
@@ -40,11 +36,15 @@ ButtonLook ornate_button_look(ButtonStyle style, bool enabled, float t) {
   const bool primary = style == ButtonStyle::primary;
   if (!enabled) {
     if (primary) {
-      return {
-          {s(96, 84, 58, 220), s(66, 58, 42, 225), s(44, 38, 28, 230)}, {96, 75, 29, 153}, 1.8F, {150, 150, 150, 255}};
+      return {{from_straight(96, 84, 58, 220), from_straight(66, 58, 42, 225), from_straight(44, 38, 28, 230)},
+              {96, 75, 29, 153},
+              1.8F,
+              {150, 150, 150, 255}};
     }
-    return {
-        {s(34, 40, 56, 200), s(24, 30, 44, 205), s(16, 20, 30, 210)}, {72, 56, 22, 115}, 1.2F, {125, 125, 125, 255}};
+    return {{from_straight(34, 40, 56, 200), from_straight(24, 30, 44, 205), from_straight(16, 20, 30, 210)},
+            {72, 56, 22, 115},
+            1.2F,
+            {125, 125, 125, 255}};
   }
   const float u = std::clamp(0.12F * t, 0.0F, 1.0F);
   const auto stops = enabled_stops(style);
@@ -76,7 +76,7 @@ std::optional<ButtonGlow> ornate_button_glow(ButtonStyle style, bool enabled, fl
 
 Gloss ornate_button_gloss(const Rect& body, float cut) {
   const Rect rect{body.left + 3.0F, body.top + 2.0F, body.right - 3.0F, body.center().y};
-  return {rect, cut - 2.0F, {s(255, 255, 255, 60), s(255, 255, 255, 18), transparent}};
+  return {rect, cut - 2.0F, {from_straight(255, 255, 255, 60), from_straight(255, 255, 255, 18), transparent}};
 }
 
 InnerLine ornate_button_inner_line(const Rect& body, float cut, Rgba border) {
@@ -84,12 +84,12 @@ InnerLine ornate_button_inner_line(const Rect& body, float cut, Rgba border) {
 }
 
 TitleBarLook title_bar_look(TitleBarKind kind, float t) {
-  const Rgba idle = s(12, 18, 34, 215);
-  const Rgba hover = kind == TitleBarKind::close ? s(150, 36, 46, 235) : s(40, 70, 130, 235);
+  const Rgba idle = from_straight(12, 18, 34, 215);
+  const Rgba hover = kind == TitleBarKind::close ? from_straight(150, 36, 46, 235) : from_straight(40, 70, 130, 235);
   const Rgba c = lerp_color(idle, hover, t);
   TitleBarLook look;
   look.body = {lerp_color(c, white, 0.12F), c, lerp_color(c, black, 0.30F)};
-  look.border = lerp_color(s(202, 168, 74, 191), theme::gold, t);
+  look.border = lerp_color(from_straight(202, 168, 74, 191), theme::gold, t);
   look.icon = lerp_color(theme::cream, white, t);
   if (t > 0.01F) look.glow = GlowColor{241, 208, 120, 90.0F * t};
   return look;
@@ -102,8 +102,8 @@ ButtonLook choice_button_look(bool selected, float t) {
             1.0F,
             white};
   }
-  const Rgba middle = s(30, 40, 62, 220);
-  return {{lerp_color(middle, white, 0.1F * t), middle, s(14, 20, 34, 225)},
+  const Rgba middle = from_straight(30, 40, 62, 220);
+  return {{lerp_color(middle, white, 0.1F * t), middle, from_straight(14, 20, 34, 225)},
           lerp_color(theme::gold_dark, theme::gold_mid, t),
           1.0F,
           theme::parchment};

@@ -25,6 +25,11 @@ inline constexpr Rgba black{0, 0, 0, 255};
 // from a table computed once.
 Rgba straight_to_premultiplied(Rgba straight);
 
+// The same, for a colour written out channel by channel.
+inline Rgba from_straight(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  return straight_to_premultiplied({r, g, b, a});
+}
+
 // Interpolates the four channels as given (t clamped to 0..1, rounded to
 // nearest) and converts the result with straight_to_premultiplied.
 Rgba lerp_color(Rgba a, Rgba b, float t);

@@ -3,22 +3,16 @@
 #include "widgets/widgets.h"
 
 namespace zu::ui {
-namespace {
-
-Rgba s(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-  return straight_to_premultiplied({r, g, b, a});
-}
-
-}  // namespace
-
 void panel_frame(Painter& p, const Rect& rect) {
   constexpr float cut = 14.0F;
   drop_shadow(p, rect, cut);
-  p.fill_octagon_gradient(rect, cut, {s(20, 30, 56, 228), s(12, 18, 34, 232), s(7, 9, 18, 238)});
+  p.fill_octagon_gradient(
+      rect, cut, {from_straight(20, 30, 56, 228), from_straight(12, 18, 34, 232), from_straight(7, 9, 18, 238)});
 
   const float glass_bottom = rect.top + 0.35F * rect.height();
   const Rect glass{rect.left + 1, rect.top + 1, rect.right - 1, glass_bottom - 1};
-  p.fill_gradient(chamfered_rect(glass, 13.0F), {s(90, 130, 210, 34), s(90, 130, 210, 10), transparent}, rect.top,
+  p.fill_gradient(chamfered_rect(glass, 13.0F),
+                  {from_straight(90, 130, 210, 34), from_straight(90, 130, 210, 10), transparent}, rect.top,
                   glass_bottom - rect.top);
 
   p.stroke_octagon(rect, cut, 1.4F, theme::gold_mid);
@@ -41,8 +35,10 @@ void panel_frame(Painter& p, const Rect& rect) {
 }
 
 void inset_panel(Painter& p, const Rect& rect, float cut) {
-  p.fill_octagon_gradient(rect, cut, {s(2, 4, 10, 230), s(8, 12, 24, 215), s(14, 22, 40, 205)});
-  p.line({rect.left + cut, rect.bottom - 1}, {rect.right - cut, rect.bottom - 1}, 1.0F, s(140, 170, 230, 50));
+  p.fill_octagon_gradient(
+      rect, cut, {from_straight(2, 4, 10, 230), from_straight(8, 12, 24, 215), from_straight(14, 22, 40, 205)});
+  p.line({rect.left + cut, rect.bottom - 1}, {rect.right - cut, rect.bottom - 1}, 1.0F,
+         from_straight(140, 170, 230, 50));
   p.stroke_octagon(rect, cut, 1.0F, {144, 113, 43, 230});
   p.end_premultiplied();
 }

@@ -21,7 +21,7 @@ struct DCtxDeleter {
 constexpr std::uint64_t max_expansion = 32768;
 
 // The most one decoder call writes into the kept bytes.
-constexpr std::size_t piece = std::size_t{8} << 20;
+constexpr std::size_t output_piece = std::size_t{8} << 20;
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -113,8 +113,9 @@ Result<DecompressedBlob> decompress_blob(ByteView blob, std::uint64_t keep, cons
     const bool keeping = kept < buffer.capacity();
     if (!keeping && discard.empty()) discard.resize(ZSTD_DStreamOutSize());
     // Pieces of bounded length, so that a limit or a cancel is noticed soon.
-    ZSTD_outBuffer out = keeping ? ZSTD_outBuffer{buffer.data() + kept, std::min(buffer.capacity() - kept, piece), 0}
-                                 : ZSTD_outBuffer{discard.data(), discard.size(), 0};
+    ZSTD_outBuffer out = keeping
+                             ? ZSTD_outBuffer{buffer.data() + kept, std::min(buffer.capacity() - kept, output_piece), 0}
+                             : ZSTD_outBuffer{discard.data(), discard.size(), 0};
     hint = ZSTD_decompressStream(dctx.get(), &out, &in);
     if (ZSTD_isError(hint)) return decoder_error(ZSTD_getErrorName(hint));
     total += out.pos;

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "download_log.h"
 #include "download_rules.h"
 #include "zu/log.h"
 #include "zu/platform/file.h"
@@ -12,8 +13,6 @@ namespace zu {
 namespace {
 
 constexpr int attempts = 3;
-constexpr std::string_view log_target = "zu_patch_core::download";
-
 Error too_large(std::uint64_t bytes) { return Error(fmt::format("archivo demasiado grande ({} bytes)", bytes)); }
 
 // Writes one response into the temporary file as it arrives.
@@ -120,7 +119,7 @@ Status with_retries(const DownloadRules& rules, const std::function<Status()>& a
     auto status = attempt();
     if (status.ok()) return ok();
     if (status.error().cancelled()) return status;
-    log::get(log_target)->warn("descarga intento {}/{} falló: {}", n, attempts, status.error().render());
+    log::get(download_log_target)->warn("descarga intento {}/{} falló: {}", n, attempts, status.error().render());
     last = std::move(status).error();
     if (n < attempts) std::this_thread::sleep_for(n * rules.retry_step);
   }

@@ -8,6 +8,7 @@
 #include <span>
 #include <sstream>
 
+#include "download_log.h"
 #include "download_rules.h"
 #include "partial_record.h"
 #include "zu/build_config.h"
@@ -19,8 +20,6 @@
 
 namespace zu {
 namespace {
-
-constexpr std::string_view log_target = "zu_patch_core::download";
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -284,7 +283,7 @@ Status resumable_attempt(HttpClient& client, std::string_view url, const std::fi
     if (streamed.ok()) return ok();
     writer.fail();
     if (!writer.must_restart() || pass == 2) return streamed;
-    log::get(log_target)->warn("descarga reanudada descartada, desde cero: {}", streamed.error().render());
+    log::get(download_log_target)->warn("descarga reanudada descartada, desde cero: {}", streamed.error().render());
   }
 }
 

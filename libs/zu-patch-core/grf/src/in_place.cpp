@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "archive_writer.h"
+#include "file_error.h"
 #include "move_plan.h"
 #include "source.h"
 #include "zu/log.h"
@@ -23,8 +24,6 @@ constexpr std::uint64_t buffer_size = std::uint64_t{8} << 20;
 // pieces; shorter ones go through a buffer.
 constexpr std::uint64_t kernel_copy_min_shift = std::uint64_t{64} << 10;
 constexpr std::uint64_t kernel_copy_max_piece = std::uint64_t{64} << 20;
-
-Error file_error(const std::error_code& ec) { return Error(ec.message()); }
 
 // memmove inside one file: pieces are taken from the end when the bytes
 // move towards the end, so no piece overwrites bytes not yet read.

@@ -17,6 +17,7 @@
 #include "archive_writer.h"
 #include "cow_plan.h"
 #include "cow_writer.h"
+#include "file_error.h"
 #include "layout.h"
 #include "source.h"
 #include "zlib_codec.h"
@@ -31,8 +32,6 @@ namespace {
 // The header's table offset and count field: bytes 20..31, one write.
 constexpr std::size_t switch_begin = 20;
 constexpr std::size_t switch_end = 32;
-
-Error file_error(const std::error_code& ec) { return Error(ec.message()); }
 
 std::string utf8(const std::filesystem::path& path) { return platform::path_to_utf8(path); }
 

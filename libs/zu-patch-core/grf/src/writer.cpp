@@ -3,6 +3,7 @@
 #include <future>
 
 #include "archive_writer.h"
+#include "file_error.h"
 #include "source.h"
 #include "zlib_codec.h"
 #include "zu/grf.h"
@@ -11,8 +12,6 @@
 
 namespace zu {
 namespace {
-
-Error file_error(const std::error_code& ec) { return Error(ec.message()); }
 
 // Either policy: without a thread to spare, the table is compressed when it
 // is needed.
