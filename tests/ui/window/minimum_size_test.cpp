@@ -24,7 +24,7 @@ using zu::app::Language;
 using zu::test::Picture;
 using zu::ui::Vec2;
 
-const fs::path shots_dir = fs::path(ZU_BUILD_DIR) / "ui_shots";
+const fs::path minimum_shots_dir = fs::path(ZU_BUILD_DIR) / "ui_shots";
 constexpr Vec2 smallest{860, 600};
 
 struct ShotSetup {
@@ -37,8 +37,8 @@ struct ShotSetup {
 // Runs the launcher with recording services in a window of `size` until the
 // screenshot mode has saved `file` under ui_shots/, and loads it.
 Picture shoot(const std::string& file, const ShotSetup& setup, Vec2 size = smallest) {
-  fs::create_directories(shots_dir);
-  const fs::path path = shots_dir / file;
+  fs::create_directories(minimum_shots_dir);
+  const fs::path path = minimum_shots_dir / file;
   fs::remove(path);
   zu::test::TempDir home;
 
