@@ -26,6 +26,22 @@ using namespace std::chrono_literals;
 
 constexpr std::uint64_t body_limit = 1 << 20;
 
+// Every proxy variable unset but the ones given, for the scope. Unset first:
+// Windows' variable names ignore case, so "https_proxy" is "HTTPS_PROXY".
+class ProxyVariables {
+ public:
+  explicit ProxyVariables(const std::vector<std::pair<std::string, std::string>>& set) {
+    for (const char* name :
+         {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"}) {
+      env_.push_back(std::make_unique<test::ScopedEnv>(name, std::nullopt));
+    }
+    for (const auto& [name, value] : set) env_.push_back(std::make_unique<test::ScopedEnv>(name, value));
+  }
+
+ private:
+  std::vector<std::unique_ptr<test::ScopedEnv>> env_;
+};
+
 // The variables libcurl reads for https requests, and no_proxy; every other
 // proxy variable is cleared for each case.
 TEST(Proxy, TheEnvironmentsProxyVariablesCarryHttpsRequests) {
@@ -50,12 +66,7 @@ TEST(Proxy, TheEnvironmentsProxyVariablesCarryHttpsRequests) {
       {"none", {}, false},
   };
   for (const auto& c : cases) {
-    std::vector<std::unique_ptr<test::ScopedEnv>> env;
-    for (const char* name :
-         {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"}) {
-      env.push_back(std::make_unique<test::ScopedEnv>(name, std::nullopt));
-    }
-    for (const auto& [name, value] : c.env) env.push_back(std::make_unique<test::ScopedEnv>(name, value));
+    const ProxyVariables env(c.env);
     const auto before = proxy.targets().size();
     auto client = build_http_client({.extra_ca_file = server.ca_file().string()});
     ASSERT_TRUE(client.ok());
@@ -74,10 +85,7 @@ TEST(Proxy, TheEnvironmentsProxyVariablesCarryHttpsRequests) {
 TEST(Proxy, AnUnreachableProxyFailsTheRequest) {
   test::HttpsServer server;
   server.serve("/doc", "x");
-  const test::ScopedEnv proxy("HTTPS_PROXY", "http://127.0.0.1:" + std::to_string(test::closed_port()));
-  const test::ScopedEnv lower("https_proxy", std::nullopt);
-  const test::ScopedEnv no_proxy("NO_PROXY", std::nullopt);
-  const test::ScopedEnv no_proxy_lower("no_proxy", std::nullopt);
+  const ProxyVariables env({{"HTTPS_PROXY", "http://127.0.0.1:" + std::to_string(test::closed_port())}});
   auto client = build_http_client({.extra_ca_file = server.ca_file().string()});
   ASSERT_TRUE(client.ok());
   const auto got = client->get(server.url("/doc"), body_limit);
@@ -85,21 +93,6 @@ TEST(Proxy, AnUnreachableProxyFailsTheRequest) {
   EXPECT_EQ(got.error().message(), "http request");
   EXPECT_EQ(server.requests("/doc"), 0);
 }
-
-// Every proxy variable unset but the ones given, for the scope.
-class ProxyVariables {
- public:
-  explicit ProxyVariables(const std::vector<std::pair<std::string, std::string>>& set) {
-    for (const char* name :
-         {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"}) {
-      env_.push_back(std::make_unique<test::ScopedEnv>(name, std::nullopt));
-    }
-    for (const auto& [name, value] : set) env_.push_back(std::make_unique<test::ScopedEnv>(name, value));
-  }
-
- private:
-  std::vector<std::unique_ptr<test::ScopedEnv>> env_;
-};
 
 std::string read_all(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -190,8 +183,13 @@ TEST_F(AuthProxy, AnUnreadableProxyVariableFailsTheClient) {
   const auto dest = dir_ / "file.bin";
   const auto got = download("http://ana:hunter2@127.0.0.1:31x8", dest);
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().render(),
-            "build http client: proxy de HTTPS_PROXY: puerto del proxy no válido (debe ser un número de 1 a 65535)");
+#ifdef _WIN32
+  const std::string variable = "https_proxy";  // the name asked for: Windows ignores its case
+#else
+  const std::string variable = "HTTPS_PROXY";
+#endif
+  EXPECT_EQ(got.error().render(), "build http client: proxy de " + variable +
+                                      ": puerto del proxy no válido (debe ser un número de 1 a 65535)");
   const auto unsupported = download("ftp://127.0.0.1:21", dest);
   ASSERT_FALSE(unsupported.ok());
   EXPECT_THAT(unsupported.error().render(), HasSubstr("esquema del proxy no admitido: ftp"));
