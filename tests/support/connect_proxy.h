@@ -1,7 +1,9 @@
 // A forward proxy on the loopback interface that understands only CONNECT:
 // it opens the tunnel, relays bytes both ways and records each target. Given
 // a limit it ends each tunnel once that many bytes have come back from the
-// server, as a connection that drops part-way through a download.
+// server, as a connection that drops part-way through a download. Given
+// credentials it answers 407 to every CONNECT without the matching
+// "Proxy-Authorization: Basic" header, keeping the connection for a retry.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +21,16 @@ class ConnectProxy {
   ConnectProxy(const ConnectProxy&) = delete;
   ConnectProxy& operator=(const ConnectProxy&) = delete;
 
+  // From now on, CONNECT needs these credentials (Basic authentication).
+  void require_basic(const std::string& user, const std::string& password);
+
   [[nodiscard]] std::uint16_t port() const;
   // "http://127.0.0.1:<port>", as a proxy variable names it.
   [[nodiscard]] std::string url() const;
-  // The "host:port" of every CONNECT received so far.
+  // The "host:port" of every CONNECT let through so far.
   [[nodiscard]] std::vector<std::string> targets() const;
+  // How many CONNECTs were answered with 407.
+  [[nodiscard]] int refusals() const;
 
  private:
   struct State;

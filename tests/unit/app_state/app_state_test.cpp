@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/progress_sink.h"
+#include "app/status_texts.h"
 #include "fakes.h"
 #include "support/temp_dir.h"
 #include "texts/texts.h"
@@ -191,6 +192,44 @@ TEST_F(AppStateTest, AFailedCheckGoesOfflineWhenTheClientExistsAndFailsOtherwise
                                             "Modo sin conexión: se permite jugar con los archivos locales."}));
   state.start_check();
   EXPECT_FALSE(state.offline);
+}
+
+// A proxy that wants credentials has its own title in both languages, and
+// the panel shows the message naming the proxy; the log keeps the chain.
+TEST_F(AppStateTest, AProxyThatWantsCredentialsIsNamedWhateverTaskMetIt) {
+  const std::string chain = "descargar manifiesto: http request: el proxy 10.0.0.8:3128 pide usuario y contraseña";
+  const FailureInfo proxy{ErrorKind::proxy_auth, "el proxy 10.0.0.8:3128 pide usuario y contraseña"};
+  const struct {
+    TaskEvent event;
+    Language lang;
+    std::string title;
+  } cases[] = {
+      {CheckDone{chain, proxy}, Language::es, "El proxy pide contraseña"},
+      {PatchDone{chain, false, proxy}, Language::en, "The proxy asks for a password"},
+      {SelfUpdateDone{chain, proxy}, Language::es, "El proxy pide contraseña"},
+  };
+  for (const auto& c : cases) {
+    state.settings.lang = c.lang;
+    send(c.event);
+    EXPECT_EQ(state.phase, Phase{PhaseKind::failed}) << c.title;
+    EXPECT_EQ(status_texts(state).title, c.title);
+    EXPECT_EQ(status_texts(state).detail, "el proxy 10.0.0.8:3128 pide usuario y contraseña");
+    EXPECT_EQ(state.log_lines.back(), "Error: " + chain);
+  }
+  // Another failure afterwards shows its own title and text again.
+  send(PatchDone{std::string("disk full"), false});
+  EXPECT_EQ(status_texts(state).detail, "disk full");
+  EXPECT_EQ(state.failure.kind, ErrorKind::ordinary);
+
+  // With the client present the launcher goes offline and says why.
+  put_client();
+  state.settings.lang = Language::en;
+  send(CheckDone{chain, proxy});
+  EXPECT_TRUE(state.offline);
+  EXPECT_EQ(status_texts(state).detail, "The proxy asks for a password · ready to play");
+  state.start_check();
+  send(CheckDone{std::string("http request: timeout")});
+  EXPECT_EQ(status_texts(state).detail, "Could not reach the patch server · ready to play");
 }
 
 TEST_F(AppStateTest, PatchResults) {

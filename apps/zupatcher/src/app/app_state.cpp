@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/progress_sink.h"
+#include "app/status_texts.h"
 #include "texts/compose.h"
 #include "texts/texts.h"
 #include "zu/platform/utf8_path.h"
@@ -52,6 +53,7 @@ void AppState::start() {
 void AppState::start_check() {
   phase = Phase{PhaseKind::checking};
   offline = false;
+  failure = {};
   log_lines.emplace_back("Verificando el cliente con el servidor…");
   // The check may hash the whole client: closing the window stops it.
   check_stop = std::make_shared<std::atomic<bool>>(false);
@@ -107,8 +109,14 @@ void AppState::fail(std::string title, std::string detail) {
   log_lines.push_back(fmt::format("Error: {}", detail));
   failure_title = std::move(title);
   failure_detail = std::move(detail);
+  failure = {};
   window_.flash_taskbar();
   window_.request_repaint();
+}
+
+void AppState::fail_task(TextKey task_title, std::string detail, FailureInfo info) {
+  fail(std::string(tr(settings.lang, failure_title_key(task_title, info.kind))), std::move(detail));
+  failure = std::move(info);
 }
 
 bool AppState::client_present() const {
@@ -177,11 +185,12 @@ void AppState::on_check_done(CheckDone done) {
   if (auto* error = std::get_if<std::string>(&done.result)) {
     if (client_present()) {
       offline = true;
+      failure = std::move(done.failure);
       log_lines.push_back(fmt::format("Sin conexión con el servidor de parches: {}", *error));
       log_lines.emplace_back("Modo sin conexión: se permite jugar con los archivos locales.");
       set_phase_by_client_test();
     } else {
-      fail(std::string(tr(settings.lang, TextKey::fail_check_title)), std::move(*error));
+      fail_task(TextKey::fail_check_title, std::move(*error), std::move(done.failure));
     }
     return;
   }
@@ -220,7 +229,7 @@ void AppState::on_patch_done(PatchDone done) {
     log_lines.emplace_back("Actualización cancelada por el usuario.");
     phase = Phase{PhaseKind::cancelled};
   } else {
-    fail(std::string(tr(settings.lang, TextKey::fail_update_title)), std::move(*done.error));
+    fail_task(TextKey::fail_update_title, std::move(*done.error), std::move(done.failure));
   }
 }
 
@@ -230,7 +239,7 @@ void AppState::on_self_update_done(SelfUpdateDone done) {
     tasks_.start_program(*launcher, config.game_dir);
     window_.request_close();
   } else {
-    fail(std::string(tr(settings.lang, TextKey::fail_selfupdate_title)), std::get<std::string>(std::move(done.result)));
+    fail_task(TextKey::fail_selfupdate_title, std::get<std::string>(std::move(done.result)), std::move(done.failure));
   }
 }
 

@@ -20,6 +20,7 @@
 #include "app/task_event.h"
 #include "app/task_host.h"
 #include "server_status/server_status.h"
+#include "texts/texts.h"
 
 namespace zu::app {
 
@@ -78,6 +79,9 @@ class AppState {
   std::optional<std::uint32_t> server_version;
   std::string failure_title;
   std::string failure_detail;
+  // The kind and innermost message of the last task error (a failure, or the
+  // check's error behind the offline mode); ordinary after fail().
+  FailureInfo failure;
   std::vector<std::string> log_lines;
   std::string item_label;
   std::uint64_t item_index = 0;
@@ -109,6 +113,8 @@ class AppState {
   ModalKind modal = ModalKind::none;
 
  private:
+  // Fails with the task's title, or the one the error's kind has.
+  void fail_task(TextKey task_title, std::string detail, FailureInfo info);
   void on_check_done(CheckDone done);
   void on_patch_done(PatchDone done);
   void on_self_update_done(SelfUpdateDone done);

@@ -35,6 +35,7 @@ void run_self_update_worker(const std::string& extra_ca_file, std::string base_u
     done.result = std::move(*result);
   } else {
     done.result = result.error().render();
+    done.failure = failure_info(result.error());
   }
   events.send(std::move(done));
   if (repaint) repaint();

@@ -19,13 +19,20 @@ StatusTone status_tone(Phase phase) {
   return StatusTone::problem;
 }
 
+TextKey failure_title_key(TextKey task_title, ErrorKind kind) {
+  return kind == ErrorKind::proxy_auth ? TextKey::fail_proxy_title : task_title;
+}
+
 StatusTexts status_texts(const AppState& s) {
   const Language lang = s.settings.lang;
   const auto t = [&](TextKey key) { return std::string(tr(lang, key)); };
   switch (s.phase.kind) {
     case PhaseKind::checking: return {t(TextKey::checking_title), t(TextKey::checking_detail)};
     case PhaseKind::ready:
-      if (s.offline) return {t(TextKey::offline_title), t(TextKey::offline_detail)};
+      if (s.offline) {
+        const bool proxy = s.failure.kind == ErrorKind::proxy_auth;
+        return {t(TextKey::offline_title), t(proxy ? TextKey::offline_proxy_detail : TextKey::offline_detail)};
+      }
       return {t(TextKey::ready_title), ready_detail(lang, s.client_version)};
     case PhaseKind::working: {
       if (s.closing) return {t(TextKey::closing_title), t(TextKey::closing_detail)};
@@ -35,7 +42,12 @@ StatusTexts status_texts(const AppState& s) {
       line += working_statistics(s.item_done, s.total_bytes, s.speed);
       return {t(s.phase.repair ? TextKey::repairing_title : TextKey::updating_title), std::move(line)};
     }
-    case PhaseKind::failed: return {s.failure_title, shorten_failure_detail(s.failure_detail)};
+    case PhaseKind::failed: {
+      // The proxy's failure shows the message that names the proxy; the
+      // whole chain is in the log.
+      const bool proxy = s.failure.kind == ErrorKind::proxy_auth;
+      return {s.failure_title, shorten_failure_detail(proxy ? s.failure.cause : s.failure_detail)};
+    }
     case PhaseKind::cancelled: return {t(TextKey::cancelled_title), t(TextKey::cancelled_detail)};
     case PhaseKind::client_missing: return {t(TextKey::missing_title), t(TextKey::missing_detail)};
     case PhaseKind::self_updating: return {t(TextKey::selfupdate_title), selfupdate_detail(lang, s.item_label)};

@@ -10,6 +10,10 @@
 
 namespace zu::app {
 
+// The failure title of a task's error: the task's own, unless the error's
+// kind has one (a proxy that wants credentials).
+TextKey failure_title_key(TextKey task_title, ErrorKind kind);
+
 // The status header's look, by phase.
 enum class StatusTone { ready, working, problem, checking };
 StatusTone status_tone(Phase phase);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/event_channel.h"
+#include "zu/error.h"
 
 namespace zu {
 struct CheckOutcome;  // zu/check.h
@@ -48,6 +49,17 @@ struct CheckSummary {
   std::shared_ptr<const CheckOutcome> plan;
 };
 
+// What the window needs of a task's error beside its text: the kind it
+// picks its sentence by, and the innermost message, which for a proxy that
+// wants credentials names the proxy by host and port.
+struct FailureInfo {
+  ErrorKind kind = ErrorKind::ordinary;
+  std::string cause;
+
+  friend bool operator==(const FailureInfo&, const FailureInfo&) = default;
+};
+inline FailureInfo failure_info(const Error& error) { return {error.kind(), error.root_cause()}; }
+
 struct LogEvent {
   std::string text;
 };
@@ -62,13 +74,16 @@ struct BytesEvent {
 };
 struct CheckDone {
   std::variant<CheckSummary, std::string> result;  // the summary, or the error text
+  FailureInfo failure{};                           // of an error
 };
 struct PatchDone {
   std::optional<std::string> error;
   bool cancelled = false;
+  FailureInfo failure{};  // of an error
 };
 struct SelfUpdateDone {
   std::variant<std::filesystem::path, std::string> result;  // the launcher to start, or the error text
+  FailureInfo failure{};                                    // of an error
 };
 struct GameStartDone {
   std::optional<std::string> error;  // none: the game was started

@@ -48,7 +48,7 @@ void ThreadTaskLauncher::start_check(CheckInputs inputs, EventSender events, Rep
         };
         auto outcome = check_client(inputs);
         if (!outcome.ok()) {
-          send_and_repaint(events, repaint, CheckDone{outcome.error().render()});
+          send_and_repaint(events, repaint, CheckDone{outcome.error().render(), failure_info(outcome.error())});
           return;
         }
         const auto plan = std::make_shared<const CheckOutcome>(std::move(outcome).value());
@@ -68,6 +68,7 @@ void ThreadTaskLauncher::start_update(UpdateInputs inputs, std::shared_ptr<Progr
         if (!status.ok()) {
           done.error = status.error().render();
           done.cancelled = status.error().cancelled();
+          done.failure = failure_info(status.error());
         }
         send_and_repaint(events, repaint, done);
       },

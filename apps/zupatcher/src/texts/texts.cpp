@@ -72,6 +72,8 @@ constexpr std::array<Pair, static_cast<std::size_t>(TextKey::count_)> table = {{
     {"No se pudo actualizar", "Update failed"},
     {"No se pudo actualizar el launcher", "Launcher update failed"},
     {"No se pudo iniciar el juego", "Could not start the game"},
+    {"El proxy pide contraseña", "The proxy asks for a password"},
+    {"El proxy pide contraseña · listo para jugar", "The proxy asks for a password · ready to play"},
 }};
 
 }  // namespace

@@ -67,6 +67,8 @@ enum class TextKey {
   fail_update_title,
   fail_selfupdate_title,
   fail_launch_title,
+  fail_proxy_title,
+  offline_proxy_detail,
   count_,  // number of keys; not a text
 };
 

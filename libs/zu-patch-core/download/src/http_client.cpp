@@ -26,6 +26,7 @@ void detail::init_curl_once() {
 namespace {
 
 constexpr long max_redirects = 10;
+constexpr std::string_view proxy_log_target = "zu_patch_core::download";
 // Large reads keep the number of write calls per file low.
 constexpr long receive_buffer_bytes = 256 * 1024;
 
@@ -156,8 +157,12 @@ struct HttpClient::Impl {
   std::string user_agent;
   NetworkLimits limits;
   std::function<bool()> cancelled;
-  detail::CurlProxy proxy;             // empty: libcurl's own choice from the environment
-  std::shared_ptr<TransferPool> pool;  // null: requests run on the caller's thread
+  // The proxy chosen from the environment or the system settings; none:
+  // libcurl connects directly.
+  std::optional<detail::ProxyEndpoint> proxy;
+  std::string proxy_url;                // without the credentials
+  std::optional<std::string> no_proxy;  // the system's bypass list; none: libcurl reads no_proxy itself
+  std::shared_ptr<TransferPool> pool;   // null: requests run on the caller's thread
   char error_buffer[CURL_ERROR_SIZE] = {};
 
   Impl() = default;
@@ -188,6 +193,28 @@ CURLcode add_extra_certificates(CURL* /*curl*/, void* ssl_ctx, void* user) {
 bool tls_backend_is_openssl() {
   const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
   return info != nullptr && info->ssl_version != nullptr && std::string_view(info->ssl_version).starts_with("OpenSSL");
+}
+
+// The credentials go to libcurl apart from the proxy's URL, so the URL it
+// may put in its own messages never holds them.
+template <class Set>
+void configure_proxy(const HttpClient::Impl& impl, const Set& set) {
+  set(CURLOPT_PROXY, impl.proxy_url.c_str());
+  if (impl.no_proxy) set(CURLOPT_NOPROXY, impl.no_proxy->c_str());
+  if (impl.proxy->has_credentials()) {
+    set(CURLOPT_PROXYUSERNAME, impl.proxy->user->c_str());
+    set(CURLOPT_PROXYPASSWORD, impl.proxy->password ? impl.proxy->password->c_str() : "");
+    // The strongest scheme the proxy offers; Basic only when it offers nothing else.
+    set(CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_ANY));
+  } else {
+#ifdef _WIN32
+    // Empty credentials with NTLM or Negotiate: SSPI answers the proxy's
+    // challenge with the logged-in user's own, as an office proxy expects.
+    set(CURLOPT_PROXYUSERNAME, "");
+    set(CURLOPT_PROXYPASSWORD, "");
+    set(CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_NTLM | CURLAUTH_NEGOTIATE));
+#endif
+  }
 }
 
 Status configure(HttpClient::Impl& impl) {
@@ -221,12 +248,7 @@ Status configure(HttpClient::Impl& impl) {
   // On Windows the system trust store is the certificate store of the OS.
   set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
 #endif
-  // The environment's proxy variables are libcurl's own; the system
-  // settings are a fallback for players who set a proxy only there.
-  if (!impl.proxy.proxy.empty()) {
-    set(CURLOPT_PROXY, impl.proxy.proxy.c_str());
-    set(CURLOPT_NOPROXY, impl.proxy.no_proxy.c_str());
-  }
+  if (impl.proxy) configure_proxy(impl, set);
   if (!impl.extra_cas.empty()) {
     if (tls_backend_is_openssl()) {
       set(CURLOPT_SSL_CTX_FUNCTION, &add_extra_certificates);
@@ -238,6 +260,39 @@ Status configure(HttpClient::Impl& impl) {
     }
   }
   if (code != CURLE_OK) return Error(curl_easy_strerror(code));
+  return ok();
+}
+
+// Whether the proxy answered the tunnel's CONNECT with 407.
+bool proxy_refused_us(CURL* curl) {
+  long connect_status = 0;
+  return curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connect_status) == CURLE_OK && connect_status == 407;
+}
+
+// The proxy of the environment, else that of the system settings. A proxy
+// that is named but cannot be read fails the client rather than being
+// skipped: a direct connection is not what the user set up.
+Status choose_proxy(HttpClient::Impl& impl) {
+  std::string proxy_text;
+  std::string source;
+  if (auto named = platform::environment_https_proxy()) {
+    proxy_text = std::move(named->text);
+    source = named->variable;
+  } else if (const auto system = platform::system_proxy()) {
+    if (auto curl_form = detail::curl_proxy_for_https(*system)) {
+      proxy_text = std::move(curl_form->proxy);
+      impl.no_proxy = std::move(curl_form->no_proxy);
+      source = "la configuración del sistema";
+    }
+  }
+  if (proxy_text.empty()) return ok();
+  auto endpoint = detail::parse_proxy_url(proxy_text);
+  if (!endpoint.ok()) return std::move(endpoint).error().context(fmt::format("proxy de {}", source));
+  impl.proxy = std::move(endpoint).value();
+  impl.proxy_url = impl.proxy->url_without_credentials();
+  log::get(proxy_log_target)
+      ->debug("proxy {} ({}){}", impl.proxy->address(), source,
+              impl.proxy->has_credentials() ? ", con credenciales" : "");
   return ok();
 }
 
@@ -294,6 +349,11 @@ Status HttpClient::stream(std::string_view url, ResponseReceiver& receiver, cons
 
   if (transfer.receiver_error) return std::move(*transfer.receiver_error);
   if (transfer.cancel_seen) return download_cancelled();
+  if (code != CURLE_OK && proxy_refused_us(impl_->curl)) {
+    return detail::proxy_auth_error(impl_->proxy ? std::optional(impl_->proxy->address()) : std::nullopt,
+                                    impl_->proxy && impl_->proxy->has_credentials())
+        .context(std::string(contexts.request));
+  }
   if (code != CURLE_OK) {
     return Error(impl_->failure_text(code)).context(std::string(transfer.started ? contexts.body : contexts.request));
   }
@@ -315,11 +375,7 @@ Result<HttpClient> build_http_client(const HttpClientOptions& options) {
   auto impl = std::make_unique<HttpClient::Impl>();
   impl->user_agent = options.user_agent;
   impl->limits = options.limits;
-  if (!platform::environment_names_https_proxy()) {
-    if (const auto system = platform::system_proxy()) {
-      if (auto proxy = detail::curl_proxy_for_https(*system)) impl->proxy = std::move(*proxy);
-    }
-  }
+  ZU_TRY(choose_proxy(*impl).context("build http client"));
   impl->cancelled = options.cancelled;
   impl->pool = options.pool;
   if (!options.extra_ca_file.empty()) {

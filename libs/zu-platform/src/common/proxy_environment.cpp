@@ -4,12 +4,12 @@
 
 namespace zu::platform {
 
-bool environment_names_https_proxy() {
+std::optional<EnvironmentProxy> environment_https_proxy() {
   for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-    const auto value = environment_text(name);
-    if (value && !value->empty()) return true;
+    auto value = environment_text(name);
+    if (value && !value->empty()) return EnvironmentProxy{name, std::move(*value)};
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace zu::platform

@@ -93,10 +93,14 @@ struct TransferContexts {
 // Settings: the User-Agent of the options, "Accept: */*", the system trust
 // store plus the extra CA file, the network limits and cancel question of the
 // options, HTTP and HTTPS only, and at most 10 redirects, each of them to an
-// https URL. Proxies: the environment variables libcurl reads (https_proxy,
-// HTTPS_PROXY, all_proxy, ALL_PROXY, no_proxy; HTTP_PROXY in capitals is
-// ignored by libcurl by design), and when none names one, the user's system
-// proxy settings (Windows).
+// https URL. Proxies: the first of the variables https_proxy, HTTPS_PROXY,
+// all_proxy, ALL_PROXY (no_proxy lists hosts reached directly), and when none
+// names one, the user's system proxy settings (Windows). Credentials in the
+// proxy's URL (percent-decoded) answer its challenge; without them the
+// Windows build offers the logged-in user's own (NTLM, Negotiate). A proxy
+// that still answers 407 fails the request with kind `proxy_auth`, naming
+// the proxy by host and port only. A proxy URL that cannot be read fails
+// build_http_client.
 class HttpClient {
  public:
   HttpClient(HttpClient&& other) noexcept;

@@ -18,6 +18,7 @@ enum class ErrorKind {
   damaged_archive,      // an archive whose bytes no longer parse
   unsupported_version,  // a format version this program does not know
   not_found,            // what was asked for does not exist
+  proxy_auth,           // the proxy answered 407: it wants credentials it was not given, or refused them
 };
 
 // An error message with the messages of the operations that led to it.

@@ -24,9 +24,13 @@ struct SystemProxy {
 // read (always nothing on the POSIX stand-in).
 std::optional<SystemProxy> system_proxy();
 
-// Whether the environment names a proxy for https requests in one of the
-// variables libcurl reads itself (https_proxy, HTTPS_PROXY, all_proxy,
-// ALL_PROXY): those win over the system settings.
-bool environment_names_https_proxy();
+// The proxy the environment names for https requests, as libcurl would
+// pick it: the first of https_proxy, HTTPS_PROXY, all_proxy and ALL_PROXY
+// that is set and not empty. It wins over the system settings.
+struct EnvironmentProxy {
+  std::string variable;  // its name, for messages
+  std::string text;      // its value: a URL that may carry credentials
+};
+std::optional<EnvironmentProxy> environment_https_proxy();
 
 }  // namespace zu::platform
