@@ -23,6 +23,7 @@
 #include "zu/grf.h"
 #include "zu/log.h"
 #include "zu/platform/disk_space.h"
+#include "zu/platform/file_system.h"
 #include "zu/platform/utf8_path.h"
 
 namespace zu {
@@ -100,7 +101,7 @@ Status replace_with_compacted(GrfArchive archive, const std::filesystem::path& p
   }
   if (!written.ok()) {
     std::error_code ignored;
-    std::filesystem::remove(tmp, ignored);
+    platform::file_system::remove(tmp, ignored);
   }
   return written;
 }
@@ -196,7 +197,7 @@ GrfPutResult update_made_entries_with(const std::filesystem::path& path, std::ve
                                       bool atomic, const GrfFileOpsFactory& wrap) {
   if (made.empty()) return {};
   std::error_code status_ec;
-  const auto status = std::filesystem::status(path, status_ec);
+  const auto status = platform::file_system::status(path, status_ec);
   // A new archive, or an atomic update, is written whole in write_archive()'s layout.
   if (atomic || status_ec || status.type() == std::filesystem::file_type::not_found) {
     return put_made_entries(path, std::move(made), atomic);
@@ -206,7 +207,7 @@ GrfPutResult update_made_entries_with(const std::filesystem::path& path, std::ve
   GrfArchive archive = std::move(opened).value();
   // A compaction cut short leaves its copy behind, as large as the archive.
   std::error_code ignored;
-  std::filesystem::remove(atomic_temp_path(path), ignored);
+  platform::file_system::remove(atomic_temp_path(path), ignored);
   auto end_or = named_end(*archive.source);
   if (!end_or.ok()) return {0, std::move(end_or).error()};
   const std::uint64_t end = *end_or;

@@ -7,6 +7,7 @@
 #include "zlib_codec.h"
 #include "zu/grf.h"
 #include "zu/log.h"
+#include "zu/platform/file_system.h"
 #include "zu/platform/utf8_path.h"
 
 namespace zu {
@@ -34,7 +35,7 @@ Result<platform::File> open_if_source(const GrfArchive& archive, const std::file
   auto file = platform::File::open(path, platform::OpenMode::read_write, ec);
   if (ec) {
     std::error_code exists_ec;
-    const bool exists = std::filesystem::exists(path, exists_ec);
+    const bool exists = platform::file_system::exists(path, exists_ec);
     if (!exists_ec && !exists) return platform::File{};  // a new file cannot be the source
     return Error(ec.message());                          // the file system's error, as writing it would give
   }
@@ -87,7 +88,7 @@ Status write_archive(const GrfArchive& archive, const std::filesystem::path& pat
   auto frame = build_frame(archive, layout);
   if (path.has_parent_path()) {
     std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+    platform::file_system::create_directories(path.parent_path(), ec);
     if (ec) return file_error(ec);
   }
   // Both ways flush the archive before returning, so that an atomic rename
