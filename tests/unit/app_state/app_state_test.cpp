@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/progress_sink.h"
+#include "app/status_texts.h"
 #include "fakes.h"
 #include "support/temp_dir.h"
 #include "texts/texts.h"
@@ -213,6 +214,14 @@ TEST_F(AppStateTest, PatchResults) {
   EXPECT_EQ(state.phase, Phase{PhaseKind::failed});
   EXPECT_EQ(state.failure_title, "Update failed");
   EXPECT_EQ(state.failure_detail, "missing raw");
+
+  // A file the game holds: the player is asked to close it; Retry is offered.
+  const std::string held = "commit file: file in use by another program: C:\\game\\data.grf";
+  send(PatchDone{held, false, true});
+  EXPECT_EQ(state.phase, Phase{PhaseKind::failed});
+  EXPECT_EQ(state.failure_title, "Close the game and press Retry");
+  EXPECT_EQ(state.failure_detail, held);
+  EXPECT_EQ(second_button(state.phase, false).label, TextKey::retry_label);
 }
 
 TEST_F(AppStateTest, ClosingOutsideAnUpdateIsAllowedAtOnce) {

@@ -220,7 +220,8 @@ void AppState::on_patch_done(PatchDone done) {
     log_lines.emplace_back("Actualización cancelada por el usuario.");
     phase = Phase{PhaseKind::cancelled};
   } else {
-    fail(std::string(tr(settings.lang, TextKey::fail_update_title)), std::move(*done.error));
+    const TextKey title = done.in_use ? TextKey::fail_in_use_title : TextKey::fail_update_title;
+    fail(std::string(tr(settings.lang, title)), std::move(*done.error));
   }
 }
 

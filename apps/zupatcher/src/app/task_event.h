@@ -66,6 +66,9 @@ struct CheckDone {
 struct PatchDone {
   std::optional<std::string> error;
   bool cancelled = false;
+  // Another program (the game) holds a file the update must replace: the
+  // player is asked to close it and try again.
+  bool in_use = false;
 };
 struct SelfUpdateDone {
   std::variant<std::filesystem::path, std::string> result;  // the launcher to start, or the error text

@@ -68,6 +68,7 @@ void ThreadTaskLauncher::start_update(UpdateInputs inputs, std::shared_ptr<Progr
         if (!status.ok()) {
           done.error = status.error().render();
           done.cancelled = status.error().cancelled();
+          done.in_use = status.error().kind() == ErrorKind::in_use;
         }
         send_and_repaint(events, repaint, done);
       },

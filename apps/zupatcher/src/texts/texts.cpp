@@ -72,6 +72,7 @@ constexpr std::array<Pair, static_cast<std::size_t>(TextKey::count_)> table = {{
     {"No se pudo actualizar", "Update failed"},
     {"No se pudo actualizar el launcher", "Launcher update failed"},
     {"No se pudo iniciar el juego", "Could not start the game"},
+    {"Cierra el juego y pulsa Reintentar", "Close the game and press Retry"},
 }};
 
 }  // namespace

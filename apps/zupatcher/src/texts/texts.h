@@ -67,6 +67,7 @@ enum class TextKey {
   fail_update_title,
   fail_selfupdate_title,
   fail_launch_title,
+  fail_in_use_title,
   count_,  // number of keys; not a text
 };
 

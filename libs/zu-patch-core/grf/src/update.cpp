@@ -20,6 +20,7 @@
 #include "layout.h"
 #include "source.h"
 #include "zlib_codec.h"
+#include "zu/file_in_use.h"
 #include "zu/grf.h"
 #include "zu/log.h"
 #include "zu/platform/disk_space.h"
@@ -82,7 +83,7 @@ CompactSize compact_size(const std::map<std::string, GrfEntry>& entries, std::ui
 Result<platform::File> open_same_file(const GrfArchive& archive, const std::filesystem::path& path) {
   std::error_code ec;
   auto file = platform::File::open(path, platform::OpenMode::read_write, ec);
-  if (ec) return file_error(ec);
+  if (ec) return file_error_naming_holders(path, ec);
   bool same = false;
   if (auto same_ec = platform::same_file(file, archive.source->file, same)) return file_error(same_ec);
   if (!same) return Error(fmt::format("{} changed while it was being updated", utf8(path)));
@@ -97,7 +98,7 @@ Status replace_with_compacted(GrfArchive archive, const std::filesystem::path& p
   auto written = write_archive(archive, tmp);
   archive.source.reset();  // close the old file before it is replaced
   if (written.ok()) {
-    if (auto ec = platform::replace_file(tmp, path)) written = file_error(ec);
+    if (auto ec = platform::replace_file(tmp, path)) written = file_error_naming_holders(path, ec);
   }
   if (!written.ok()) {
     std::error_code ignored;

@@ -5,6 +5,7 @@
 #include "archive_writer.h"
 #include "source.h"
 #include "zlib_codec.h"
+#include "zu/file_in_use.h"
 #include "zu/grf.h"
 #include "zu/log.h"
 #include "zu/platform/file_system.h"
@@ -37,7 +38,7 @@ Result<platform::File> open_if_source(const GrfArchive& archive, const std::file
     std::error_code exists_ec;
     const bool exists = platform::file_system::exists(path, exists_ec);
     if (!exists_ec && !exists) return platform::File{};  // a new file cannot be the source
-    return Error(ec.message());                          // the file system's error, as writing it would give
+    return file_error_naming_holders(path, ec);          // the file system's error, as writing it would give
   }
   bool same = false;
   if (auto same_ec = platform::same_file(file, archive.source->file, same)) {

@@ -17,11 +17,13 @@
 #include "zu/bundle.h"
 #include "zu/check.h"
 #include "zu/download.h"
+#include "zu/file_in_use.h"
 #include "zu/http.h"
 #include "zu/instance_lock.h"
 #include "zu/manifest.h"
 #include "zu/paths.h"
 #include "zu/platform/file.h"
+#include "zu/platform/file_holders.h"
 #include "zu/platform/file_system.h"
 #include "zu/platform/page_buffer.h"
 #include "zu/platform/unique_file.h"
@@ -172,6 +174,12 @@ class Runner {
 
 Status Runner::run() {
   ZU_TRY_ASSIGN(const InstanceLock lock, acquire_instance_lock(inputs_.game_dir));
+  for (const auto& program : inputs_.game_programs) {
+    const auto running = platform::processes_running(program);
+    if (!running.empty()) {
+      return Error(game_running_message(platform::path_to_utf8(program.filename()), running), ErrorKind::in_use);
+    }
+  }
   sink_.log("Descargando manifiesto...");
   ZU_TRY_ASSIGN(const Manifest manifest, fetch_manifest(client_, inputs_.manifest_urls, inputs_.public_key_hex));
   sink_.log(fmt::format("Manifiesto v{} ({} archivos)", manifest.client_version, manifest.files.size()));
@@ -433,7 +441,7 @@ Status apply_loose_file(const UpdateInputs& inputs, std::string_view path, ByteV
   if (!again.ok() || rename_ec) {
     platform::file_system::remove(temp, ec);
     if (!again.ok()) return std::move(again).error();
-    return Error(rename_ec.message()).context("commit file");
+    return file_error_naming_holders(*again, rename_ec).context("commit file");
   }
   return ok();
 }

@@ -18,6 +18,7 @@ enum class ErrorKind {
   damaged_archive,      // an archive whose bytes no longer parse
   unsupported_version,  // a format version this program does not know
   not_found,            // what was asked for does not exist
+  in_use,               // another program holds a file open: trying again once it lets go may succeed
 };
 
 // An error message with the messages of the operations that led to it.
