@@ -77,7 +77,7 @@ LOCALAPPDATA="$work/appdata" "$linux_zupatch" update --game-dir "$work/linux-gam
 game="$work/Juego Cobalt ñandú"
 if [ "$depth" = deep ]; then
   # wine shows the Unix root as drive Z:, so "Z:" comes before the path.
-  while [ $((${#game} + 2)) -lt 300 ]; do game="$game/carpeta del juego $((${#game} % 97))"; done
+  while [ $((${#game} + 2)) -lt 304 ]; do game="$game/carpeta del juego $((${#game} % 97))"; done
   echo "game folder: $((${#game} + 2)) characters"
 fi
 mkdir -p "$game"
