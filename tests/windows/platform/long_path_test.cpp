@@ -93,12 +93,15 @@ TEST_F(LongPathFolder, FilesAreWrittenReplacedMappedCopiedAndDeleted) {
   // A replace over an existing target, as an update installs a file.
   ASSERT_FALSE(replace_file(c, b));
 
-  File file = File::open(b, OpenMode::read, ec);
-  ASSERT_FALSE(ec) << ec.message();
-  const MappedView view = MappedView::map(file, 0, content.size(), ec);
-  ASSERT_FALSE(ec) << ec.message();
-  const auto mapped = view.bytes();
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapped.data()), mapped.size()), content);
+  {
+    File file = File::open(b, OpenMode::read, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const MappedView view = MappedView::map(file, 0, content.size(), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const auto mapped = view.bytes();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapped.data()), mapped.size()), content);
+  }
+  // Closed first: an open file is only marked for deletion.
   EXPECT_TRUE(file_system::remove(b, ec)) << ec.message();
   EXPECT_FALSE(file_system::remove(b, ec)) << "removed twice";
   EXPECT_FALSE(ec) << ec.message();
