@@ -166,8 +166,9 @@ bool create_directories(const std::filesystem::path& path, std::error_code& ec) 
     ec = probe ? probe : std::make_error_code(std::errc::not_a_directory);
     return false;
   }
-  if (path.has_relative_path()) {
-    file_system::create_directories(path.parent_path(), ec);
+  // Up to a root, or to the first name of a relative path.
+  if (const auto parent = path.parent_path(); !parent.empty() && parent != path) {
+    file_system::create_directories(parent, ec);
     if (ec) return false;
   }
   if (!CreateDirectoryW(win32::file_call_path(path).c_str(), nullptr)) {
