@@ -5,7 +5,10 @@
 # finds nothing pending, and its files equal those of a Linux update from the
 # same publication. Then one GRF entry and one loose file are damaged and a
 # repair under wine brings both back.
-#   update_from_linux_server.sh LINUX_ZUPATCH WINDOWS_ZUPATCH_EXE WINE_RUN WINEPREFIX
+# With "deep" as fifth argument the game folder lies so deep that its path
+# alone is 300 characters long as Windows sees it, past MAX_PATH with every
+# file in it.
+#   update_from_linux_server.sh LINUX_ZUPATCH WINDOWS_ZUPATCH_EXE WINE_RUN WINEPREFIX [deep]
 # Schannel matches the server certificate by DNS name only: the URLs use
 # "localhost" (the serve certificate names it) and the serve CA file.
 set -euo pipefail
@@ -13,6 +16,7 @@ linux_zupatch=$1
 windows_zupatch=$2
 wine_run=$3
 prefix=$4
+depth=${5:-}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zu-cross-XXXXXX")
 server=
@@ -71,6 +75,11 @@ wine_zupatch() { "$wine_run" "$prefix" "$windows_zupatch" "$@"; }
 # Its state goes into the test folder, not the working folder.
 LOCALAPPDATA="$work/appdata" "$linux_zupatch" update --game-dir "$work/linux-game" "${options[@]}" >/dev/null
 game="$work/Juego Cobalt ñandú"
+if [ "$depth" = deep ]; then
+  # wine shows the Unix root as drive Z:, so "Z:" comes before the path.
+  while [ $((${#game} + 2)) -lt 304 ]; do game="$game/carpeta del juego $((${#game} % 97))"; done
+  echo "game folder: $((${#game} + 2)) characters"
+fi
 mkdir -p "$game"
 
 # The CA file is what the Schannel build trusts: another authority's file is
@@ -78,7 +87,7 @@ mkdir -p "$game"
 "$linux_zupatch" serve "$work/site" --tls-dir "$work/other-tls" --prepare-tls >/dev/null
 wrong_ca=("${options[@]}")
 wrong_ca[5]="$work/other-tls/ca.pem"
-if wine_zupatch update --game-dir "$game" "${wrong_ca[@]}" >"$work/wrong-ca.out" 2>&1; then
+if [ "$depth" != deep ] && wine_zupatch update --game-dir "$game" "${wrong_ca[@]}" >"$work/wrong-ca.out" 2>&1; then
   fail "zupatch.exe update trusted a server outside the CA file"
 fi
 wine_zupatch update --game-dir "$game" "${options[@]}" >"$work/update.out" 2>&1 ||
@@ -110,4 +119,4 @@ wine_zupatch update --repair --game-dir "$game" "${options[@]}" >"$work/repair.o
   { cat "$work/repair.out" >&2; fail "zupatch.exe update --repair"; }
 [ "$(pending)" = "pending 0 files (0 bytes)" ] || fail "check after the repair: $(pending)"
 same_files "after the repair"
-echo "cross-system update and repair: ok"
+echo "cross-system update and repair${depth:+ ($depth game folder)}: ok"

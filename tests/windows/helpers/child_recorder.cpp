@@ -4,7 +4,9 @@
 // written through a temporary name so a reader never sees half of it). The
 // record is named by ZU_CHILD_RECORD or, when that is not set, in UTF-8 by
 // the file "<this program>.record": a copy of this program standing in for
-// the game names its record there. With ZU_CHILD_HOLD it then waits until that file exists;
+// the game names its record there. With ZU_CHILD_LOCK it first opens that
+// file without sharing it (as a game holds its archives) and keeps it open to
+// the end. With ZU_CHILD_HOLD it then waits until that file exists;
 // ZU_CHILD_EXIT gives its exit code.
 #include <windows.h>
 // shellapi.h needs the declarations of windows.h first.
@@ -86,6 +88,11 @@ std::wstring record_named_beside() {
 }  // namespace
 
 int main() {
+  HANDLE locked = INVALID_HANDLE_VALUE;
+  if (const std::wstring lock = env(L"ZU_CHILD_LOCK"); !lock.empty()) {
+    locked = CreateFileW(lock.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (locked == INVALID_HANDLE_VALUE) return 101;
+  }
   std::wstring record = env(L"ZU_CHILD_RECORD");
   if (record.empty()) record = record_named_beside();
   if (!record.empty() && !write_record(record)) return 100;
@@ -93,6 +100,7 @@ int main() {
   if (!hold.empty()) {
     for (int i = 0; i < 3000 && GetFileAttributesW(hold.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(10);
   }
+  if (locked != INVALID_HANDLE_VALUE) CloseHandle(locked);
   const std::wstring code = env(L"ZU_CHILD_EXIT");
   return code.empty() ? 0 : static_cast<int>(std::wcstol(code.c_str(), nullptr, 10));
 }

@@ -42,12 +42,23 @@ TEST(WindowsResource, VersionInformation) {
   EXPECT_EQ(version_string(info, L"FileDescription"), L"Cobalt Reach ZU \u2014 resource test");
 }
 
-TEST(WindowsResource, ManifestAsksForTheUsersOwnRights) {
+std::string application_manifest() {
   const HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
-  ASSERT_NE(found, nullptr);
+  if (found == nullptr) return {};
   const HGLOBAL loaded = LoadResource(nullptr, found);
-  const std::string manifest(static_cast<const char*>(LockResource(loaded)), SizeofResource(nullptr, found));
+  return {static_cast<const char*>(LockResource(loaded)), SizeofResource(nullptr, found)};
+}
+
+TEST(WindowsResource, ManifestAsksForTheUsersOwnRights) {
+  const std::string manifest = application_manifest();
   EXPECT_NE(manifest.find("requestedExecutionLevel level=\"asInvoker\""), std::string::npos) << manifest;
+}
+
+TEST(WindowsResource, ManifestDeclaresLongPathAwareness) {
+  const std::string manifest = application_manifest();
+  EXPECT_NE(manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true<"),
+            std::string::npos)
+      << manifest;
 }
 
 TEST(WindowsResource, IconGroupLoadsAsAnIcon) {

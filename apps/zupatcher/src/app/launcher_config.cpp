@@ -1,6 +1,7 @@
 #include "app/launcher_config.h"
 
 #include "launcher_config_values.h"
+#include "zu/platform/utf8_path.h"
 #include "zu/state.h"
 
 namespace zu::app {
@@ -48,6 +49,7 @@ UpdateInputs update_inputs(const LauncherConfig& config, bool repair) {
   inputs.repair = repair;
   inputs.work_dir = config.work_dir;
   inputs.atomic_grf_writes = config.engine.atomic_grf_writes;
+  inputs.game_programs = {config.game_dir / platform::path_from_utf8(config.client_exe)};
   return inputs;
 }
 

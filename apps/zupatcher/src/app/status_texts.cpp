@@ -20,7 +20,11 @@ StatusTone status_tone(Phase phase) {
 }
 
 TextKey failure_title_key(TextKey task_title, ErrorKind kind) {
-  return kind == ErrorKind::proxy_auth ? TextKey::fail_proxy_title : task_title;
+  switch (kind) {
+    case ErrorKind::proxy_auth: return TextKey::fail_proxy_title;
+    case ErrorKind::in_use: return TextKey::fail_in_use_title;
+    default: return task_title;
+  }
 }
 
 StatusTexts status_texts(const AppState& s) {

@@ -74,6 +74,7 @@ constexpr std::array<Pair, static_cast<std::size_t>(TextKey::count_)> table = {{
     {"No se pudo iniciar el juego", "Could not start the game"},
     {"El proxy pide contraseña", "The proxy asks for a password"},
     {"El proxy pide contraseña · listo para jugar", "The proxy asks for a password · ready to play"},
+    {"Cierra el juego y pulsa Reintentar", "Close the game and press Retry"},
 }};
 
 }  // namespace

@@ -69,6 +69,7 @@ enum class TextKey {
   fail_launch_title,
   fail_proxy_title,
   offline_proxy_detail,
+  fail_in_use_title,
   count_,  // number of keys; not a text
 };
 

@@ -6,6 +6,7 @@
 #include "download_rules.h"
 #include "zu/log.h"
 #include "zu/platform/file.h"
+#include "zu/platform/file_system.h"
 #include "zu/platform/unique_file.h"
 #include "zu/platform/utf8_path.h"
 
@@ -34,7 +35,7 @@ class TempFileWriter final : public ResponseReceiver {
     if (total_ && *total_ > max_bytes_) return too_large(*total_);
     if (destination_.has_parent_path()) {
       std::error_code ec;
-      std::filesystem::create_directories(destination_.parent_path(), ec);
+      platform::file_system::create_directories(destination_.parent_path(), ec);
       if (ec) return Error(ec.message());
     }
     std::error_code ec;
@@ -71,7 +72,7 @@ class TempFileWriter final : public ResponseReceiver {
     if (committed_ || !file_.is_open()) return;
     (void)file_.close();
     std::error_code ignored;
-    std::filesystem::remove(temp_, ignored);
+    platform::file_system::remove(temp_, ignored);
   }
 
  private:

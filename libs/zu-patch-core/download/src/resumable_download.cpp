@@ -14,6 +14,7 @@
 #include "zu/build_config.h"
 #include "zu/log.h"
 #include "zu/platform/file.h"
+#include "zu/platform/file_system.h"
 #include "zu/platform/private_folder.h"
 #include "zu/platform/unique_file.h"
 #include "zu/platform/utf8_path.h"
@@ -32,7 +33,7 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 void remove_quietly(const std::filesystem::path& path) {
   std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  platform::file_system::remove(path, ignored);
 }
 
 std::optional<std::string> read_small_file(const std::filesystem::path& path) {
@@ -149,7 +150,7 @@ class PartialWriter final : public ResponseReceiver {
     if (total_ && *total_ > max_bytes_) return own(too_large(*total_), true);
     if (destination_.has_parent_path()) {
       std::error_code ec;
-      std::filesystem::create_directories(destination_.parent_path(), ec);
+      platform::file_system::create_directories(destination_.parent_path(), ec);
       if (ec) return own(Error(ec.message()), false);
     }
     std::error_code ec;

@@ -14,6 +14,7 @@
 #include "move_plan.h"
 #include "source.h"
 #include "zu/log.h"
+#include "zu/platform/file_system.h"
 #include "zu/platform/utf8_path.h"
 
 namespace zu {
@@ -54,7 +55,7 @@ struct ScratchFile {
   std::filesystem::path path;
   ~ScratchFile() {
     std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    platform::file_system::remove(path, ignored);
   }
 };
 

@@ -13,6 +13,7 @@
 #include "zu/grf.h"
 #include "zu/log.h"
 #include "zu/parallel.h"
+#include "zu/platform/file_system.h"
 #include "zu/platform/utf8_path.h"
 
 namespace zu {
@@ -22,7 +23,7 @@ namespace {
 // the file's metadata cannot be read (it does not exist).
 Result<GrfArchive> load_or_new(const std::filesystem::path& path) {
   std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
+  const auto status = platform::file_system::status(path, ec);
   if (ec || status.type() == std::filesystem::file_type::not_found) return GrfArchive{};
   return open_archive(path);
 }

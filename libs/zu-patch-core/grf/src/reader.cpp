@@ -10,6 +10,7 @@
 #include "source.h"
 #include "table_parser.h"
 #include "zlib_codec.h"
+#include "zu/file_in_use.h"
 #include "zu/grf.h"
 #include "zu/platform/utf8_path.h"
 
@@ -148,7 +149,7 @@ Result<Bytes> read_stored_prefix(const GrfArchive& archive, const GrfEntry& entr
 }  // namespace
 
 Error grf_read_error(const std::filesystem::path& path, const std::error_code& ec) {
-  return Error(ec.message(), ErrorKind::io).context("read GRF " + platform::path_to_utf8(path));
+  return file_error_naming_holders(path, ec, ErrorKind::io).context("read GRF " + platform::path_to_utf8(path));
 }
 
 Status GrfSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {

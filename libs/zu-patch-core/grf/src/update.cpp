@@ -21,9 +21,11 @@
 #include "layout.h"
 #include "source.h"
 #include "zlib_codec.h"
+#include "zu/file_in_use.h"
 #include "zu/grf.h"
 #include "zu/log.h"
 #include "zu/platform/disk_space.h"
+#include "zu/platform/file_system.h"
 #include "zu/platform/utf8_path.h"
 
 namespace zu {
@@ -80,7 +82,7 @@ CompactSize compact_size(const std::map<std::string, GrfEntry>& entries, std::ui
 Result<platform::File> open_same_file(const GrfArchive& archive, const std::filesystem::path& path) {
   std::error_code ec;
   auto file = platform::File::open(path, platform::OpenMode::read_write, ec);
-  if (ec) return file_error(ec);
+  if (ec) return file_error_naming_holders(path, ec);
   bool same = false;
   if (auto same_ec = platform::same_file(file, archive.source->file, same)) return file_error(same_ec);
   if (!same) return Error(fmt::format("{} changed while it was being updated", utf8(path)));
@@ -95,11 +97,11 @@ Status replace_with_compacted(GrfArchive archive, const std::filesystem::path& p
   auto written = write_archive(archive, tmp);
   archive.source.reset();  // close the old file before it is replaced
   if (written.ok()) {
-    if (auto ec = platform::replace_file(tmp, path)) written = file_error(ec);
+    if (auto ec = platform::replace_file(tmp, path)) written = file_error_naming_holders(path, ec);
   }
   if (!written.ok()) {
     std::error_code ignored;
-    std::filesystem::remove(tmp, ignored);
+    platform::file_system::remove(tmp, ignored);
   }
   return written;
 }
@@ -195,7 +197,7 @@ GrfPutResult update_made_entries_with(const std::filesystem::path& path, std::ve
                                       bool atomic, const GrfFileOpsFactory& wrap) {
   if (made.empty()) return {};
   std::error_code status_ec;
-  const auto status = std::filesystem::status(path, status_ec);
+  const auto status = platform::file_system::status(path, status_ec);
   // A new archive, or an atomic update, is written whole in write_archive()'s layout.
   if (atomic || status_ec || status.type() == std::filesystem::file_type::not_found) {
     return put_made_entries(path, std::move(made), atomic);
@@ -205,7 +207,7 @@ GrfPutResult update_made_entries_with(const std::filesystem::path& path, std::ve
   GrfArchive archive = std::move(opened).value();
   // A compaction cut short leaves its copy behind, as large as the archive.
   std::error_code ignored;
-  std::filesystem::remove(atomic_temp_path(path), ignored);
+  platform::file_system::remove(atomic_temp_path(path), ignored);
   auto end_or = named_end(*archive.source);
   if (!end_or.ok()) return {0, std::move(end_or).error()};
   const std::uint64_t end = *end_or;

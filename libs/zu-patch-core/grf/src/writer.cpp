@@ -6,8 +6,10 @@
 #include "file_error.h"
 #include "source.h"
 #include "zlib_codec.h"
+#include "zu/file_in_use.h"
 #include "zu/grf.h"
 #include "zu/log.h"
+#include "zu/platform/file_system.h"
 #include "zu/platform/utf8_path.h"
 
 namespace zu {
@@ -33,9 +35,9 @@ Result<platform::File> open_if_source(const GrfArchive& archive, const std::file
   auto file = platform::File::open(path, platform::OpenMode::read_write, ec);
   if (ec) {
     std::error_code exists_ec;
-    const bool exists = std::filesystem::exists(path, exists_ec);
+    const bool exists = platform::file_system::exists(path, exists_ec);
     if (!exists_ec && !exists) return platform::File{};  // a new file cannot be the source
-    return Error(ec.message());                          // the file system's error, as writing it would give
+    return file_error_naming_holders(path, ec);          // the file system's error, as writing it would give
   }
   bool same = false;
   if (auto same_ec = platform::same_file(file, archive.source->file, same)) {
@@ -86,7 +88,7 @@ Status write_archive(const GrfArchive& archive, const std::filesystem::path& pat
   auto frame = build_frame(archive, layout);
   if (path.has_parent_path()) {
     std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+    platform::file_system::create_directories(path.parent_path(), ec);
     if (ec) return file_error(ec);
   }
   // Both ways flush the archive before returning, so that an atomic rename

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "zu/platform/file_system.h"
 #include "zu/platform/real_path.h"
 #include "zu/platform/utf8_path.h"
 
@@ -101,7 +102,7 @@ Status check_existing_folders(const std::filesystem::path& game_dir, const std::
     if (part.empty() || part == ".") continue;
     at /= part;
     std::error_code ec;
-    const auto status = std::filesystem::symlink_status(at, ec);
+    const auto status = platform::file_system::symlink_status(at, ec);
     if (ec || !std::filesystem::exists(status)) return ok();
     std::filesystem::path real = platform::real_path(at, ec);
     // A link whose target cannot be resolved cannot be shown to stay inside.
@@ -170,7 +171,7 @@ Result<std::filesystem::path> resolve_in_game_dir(const std::filesystem::path& g
   ZU_TRY(check_existing_folders(game_dir, relative.parent_path(), path));
 
   std::error_code ignored;
-  std::filesystem::create_directories(parent, ignored);
+  platform::file_system::create_directories(parent, ignored);
 
   const auto game_real = platform::path_from_utf8(canonical_or_same(game_dir));
   const auto parent_real = platform::path_from_utf8(canonical_or_same(parent.empty() ? "." : parent));

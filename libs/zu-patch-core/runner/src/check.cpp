@@ -11,6 +11,7 @@
 #include "zu/hash.h"
 #include "zu/http.h"
 #include "zu/paths.h"
+#include "zu/platform/file_system.h"
 
 namespace zu {
 namespace {
@@ -75,7 +76,7 @@ LoosePath resolve_loose(const std::filesystem::path& game_dir, const ManifestFil
 bool has_manifest_size(const LoosePath& loose, const ManifestFile& file) {
   if (!loose) return false;
   std::error_code ec;
-  const auto size = std::filesystem::file_size(*loose, ec);
+  const auto size = platform::file_system::file_size(*loose, ec);
   return !ec && size == file.size;
 }
 

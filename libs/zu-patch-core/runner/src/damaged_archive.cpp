@@ -8,6 +8,7 @@
 #include "zu/grf.h"
 #include "zu/log.h"
 #include "zu/platform/file.h"
+#include "zu/platform/file_system.h"
 #include "zu/platform/utf8_path.h"
 
 namespace zu {
@@ -20,7 +21,7 @@ std::optional<std::filesystem::path> free_damaged_name(const std::filesystem::pa
     auto name = archive;
     name += n == 0 ? std::string(".damaged") : fmt::format(".damaged.{}", n);
     std::error_code ec;
-    const auto status = std::filesystem::symlink_status(name, ec);
+    const auto status = platform::file_system::symlink_status(name, ec);
     if (status.type() == std::filesystem::file_type::not_found) return name;
   }
   return std::nullopt;
@@ -30,7 +31,7 @@ std::optional<std::filesystem::path> free_damaged_name(const std::filesystem::pa
 
 Status set_aside_damaged_archive(const std::filesystem::path& archive) {
   std::error_code ec;
-  if (!std::filesystem::exists(archive, ec)) return ok();
+  if (!platform::file_system::exists(archive, ec)) return ok();
   const auto opened = open_archive(archive);
   // Only the bytes failing to parse make it damaged: an I/O error or an
   // unknown version says nothing about them.

@@ -10,6 +10,7 @@
 #include "zu/download.h"
 #include "zu/grf.h"
 #include "zu/parallel.h"
+#include "zu/platform/file_system.h"
 #include "zu/platform/unique_file.h"
 #include "zu/platform/utf8_path.h"
 
@@ -50,7 +51,7 @@ void GrfStage::clear() {
   if (spill_.is_open()) (void)spill_.close();
   if (!spill_path_.empty()) {
     std::error_code ignored;
-    std::filesystem::remove(spill_path_, ignored);
+    platform::file_system::remove(spill_path_, ignored);
     spill_path_.clear();
   }
   spill_end_ = 0;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "zu/file_io.h"
+#include "zu/platform/file_system.h"
 #include "zu/platform/process_info.h"
 #include "zu/platform/utf8_path.h"
 
@@ -51,7 +52,7 @@ Status write_owner(platform::File& file) {
 void InstanceLock::release() {
   if (path_.empty()) return;
   std::error_code ignored;
-  std::filesystem::remove(path_, ignored);
+  platform::file_system::remove(path_, ignored);
   (void)file_.close();
   path_.clear();
 }
@@ -89,7 +90,7 @@ Result<LockAttempt> try_lock(const std::filesystem::path& path) {
     // put in its place meanwhile.
     std::error_code ignored;
     const auto current = read_file_text(path);
-    if (!text || (current.ok() && *current == *text)) std::filesystem::remove(path, ignored);
+    if (!text || (current.ok() && *current == *text)) platform::file_system::remove(path, ignored);
     file = platform::File::open(path, platform::OpenMode::create_new, ec);
     if (ec) return Error(ec.message()).context("acquire instance lock after stale cleanup");
   }
@@ -104,7 +105,7 @@ Result<LockAttempt> try_lock(const std::filesystem::path& path) {
 
 Result<InstanceLock> acquire_instance_lock(const std::filesystem::path& game_dir) {
   std::error_code ec;
-  std::filesystem::create_directories(game_dir, ec);
+  platform::file_system::create_directories(game_dir, ec);
   if (ec) return Error(ec.message());
   ZU_TRY_ASSIGN(LockAttempt attempt, try_lock(game_dir / lock_file_name));
   if (!attempt.lock) return Error(fmt::format("another ZUPatcher instance is running (pid {})", attempt.holder));

@@ -17,11 +17,14 @@
 #include "zu/bundle.h"
 #include "zu/check.h"
 #include "zu/download.h"
+#include "zu/file_in_use.h"
 #include "zu/http.h"
 #include "zu/instance_lock.h"
 #include "zu/manifest.h"
 #include "zu/paths.h"
 #include "zu/platform/file.h"
+#include "zu/platform/file_holders.h"
+#include "zu/platform/file_system.h"
 #include "zu/platform/page_buffer.h"
 #include "zu/platform/unique_file.h"
 #include "zu/platform/utf8_path.h"
@@ -61,7 +64,7 @@ Result<std::filesystem::path> work_path(const std::filesystem::path& work, std::
   ZU_TRY_ASSIGN(const std::string sanitized, sanitize_download_name(name));
   auto path = work / native_relative_path(sanitized);
   std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
+  platform::file_system::create_directories(path.parent_path(), ec);
   if (ec) return Error(ec.message());
   return path;
 }
@@ -116,9 +119,9 @@ std::optional<std::uint64_t> expected_size(const Delivery& d) {
 // only space, deleted by a later run.
 void remove_download(const std::filesystem::path& work, const std::filesystem::path& local) {
   std::error_code ignored;
-  std::filesystem::remove(local, ignored);
+  platform::file_system::remove(local, ignored);
   for (auto folder = local.parent_path(); folder != work && folder.has_relative_path(); folder = folder.parent_path()) {
-    if (!std::filesystem::remove(folder, ignored)) break;  // not empty (or not there)
+    if (!platform::file_system::remove(folder, ignored)) break;  // not empty (or not there)
   }
 }
 
@@ -171,6 +174,12 @@ class Runner {
 
 Status Runner::run() {
   ZU_TRY_ASSIGN(const InstanceLock lock, acquire_instance_lock(inputs_.game_dir));
+  for (const auto& program : inputs_.game_programs) {
+    const auto running = platform::processes_running(program);
+    if (!running.empty()) {
+      return Error(game_running_message(platform::path_to_utf8(program.filename()), running), ErrorKind::in_use);
+    }
+  }
   sink_.log("Descargando manifiesto...");
   ZU_TRY_ASSIGN(const Manifest manifest, fetch_manifest(client_, inputs_.manifest_urls, inputs_.public_key_hex));
   sink_.log(fmt::format("Manifiesto v{} ({} archivos)", manifest.client_version, manifest.files.size()));
@@ -302,7 +311,7 @@ Status Runner::deliver_all(const Manifest& manifest, const std::vector<PendingFi
     // Its folders stay until the transfers have ended: another may be
     // creating its file there.
     std::error_code ignored;
-    std::filesystem::remove(*d.local, ignored);
+    platform::file_system::remove(*d.local, ignored);
     ZU_TRY(applied);
   }
   return ok();
@@ -408,7 +417,7 @@ Result<std::filesystem::path> write_new_temp(const std::filesystem::path& file, 
   }
   if (!written.ok()) {
     made.file = {};
-    std::filesystem::remove(made.path, ec);
+    platform::file_system::remove(made.path, ec);
     return std::move(written).error();
   }
   return made.path;
@@ -419,7 +428,7 @@ Result<std::filesystem::path> write_new_temp(const std::filesystem::path& file, 
 Status apply_loose_file(const UpdateInputs& inputs, std::string_view path, ByteView content) {
   ZU_TRY_ASSIGN(const auto file, resolve_in_game_dir(inputs.game_dir, path));
   std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
+  platform::file_system::create_directories(file.parent_path(), ec);
   if (ec) return Error(ec.message());
   ZU_TRY_ASSIGN(const auto temp, write_new_temp(file, content));
   // The folders may have changed while the content was written (a folder
@@ -430,9 +439,9 @@ Status apply_loose_file(const UpdateInputs& inputs, std::string_view path, ByteV
   if (again.ok() && *again != file) again = Error(fmt::format("resolved path escapes game directory: {}", path));
   if (again.ok()) rename_ec = platform::replace_file(temp, *again);
   if (!again.ok() || rename_ec) {
-    std::filesystem::remove(temp, ec);
+    platform::file_system::remove(temp, ec);
     if (!again.ok()) return std::move(again).error();
-    return Error(rename_ec.message()).context("commit file");
+    return file_error_naming_holders(*again, rename_ec).context("commit file");
   }
   return ok();
 }

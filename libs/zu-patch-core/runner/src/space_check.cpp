@@ -8,6 +8,7 @@
 #include "space_need.h"
 #include "zu/grf.h"
 #include "zu/platform/disk_space.h"
+#include "zu/platform/file_system.h"
 #include "zu/platform/utf8_path.h"
 
 namespace zu {
@@ -23,7 +24,7 @@ Status check_disk_space(const std::filesystem::path& game_dir, std::string_view 
     const auto archive = grf_archive_path(game_dir, default_grf, grf_name);
     if (!archive.ok()) continue;
     std::error_code ec;
-    const auto size = std::filesystem::file_size(*archive, ec);
+    const auto size = platform::file_system::file_size(*archive, ec);
     // An archive whose header cannot be read is rebuilt whole (or fails
     // later with the reader's error): its full size is the room to keep.
     const auto span = ec ? Result<std::uint64_t>(0) : table_span(*archive);

@@ -9,6 +9,7 @@
 #include "zu/log.h"
 #include "zu/paths.h"
 #include "zu/platform/file.h"
+#include "zu/platform/file_system.h"
 
 namespace zu {
 
@@ -21,7 +22,7 @@ namespace {
 // only the read-only flag exists and this changes nothing of note.
 void copy_permissions(const fs::path& from, const fs::path& to) {
   std::error_code ec;
-  const auto status = fs::status(from, ec);
+  const auto status = platform::file_system::status(from, ec);
   if (!ec) fs::permissions(to, status.permissions(), fs::perm_options::replace, ec);
   if (ec) {
     zu::log::get("zu_patch_core::self_update")->warn("permisos del launcher nuevo: {}", ec.message());
@@ -43,7 +44,7 @@ Result<fs::path> self_update(HttpClient& client, std::string_view base_url, cons
   if (!content.ok()) return std::move(content).error().context("leer launcher descargado");
   if (auto verified = verify_hash(as_bytes(*content), release.hash); !verified.ok()) {
     std::error_code ignored;
-    fs::remove(fresh, ignored);
+    platform::file_system::remove(fresh, ignored);
     return std::move(verified).error().context("hash del launcher descargado no coincide");
   }
   content = std::string();  // up to the download limit: not kept through the swap
@@ -55,7 +56,7 @@ Result<fs::path> self_update(HttpClient& client, std::string_view base_url, cons
   // swaps the new one in and the launcher's path never stands empty, even
   // when the process ends half-way.
   std::error_code copy_ec;
-  fs::copy_file(executable, old, fs::copy_options::overwrite_existing, copy_ec);
+  platform::file_system::copy_file_over(executable, old, copy_ec);
   if (copy_ec) return Error(copy_ec.message()).context("apartar launcher actual");
   if (!rename(fresh, executable)) return executable;
   // Windows refuses to replace the file of a running program but lets it be

@@ -1,5 +1,6 @@
 #include <system_error>
 
+#include "zu/platform/file_system.h"
 #include "zu/self_update.h"
 
 namespace zu {
@@ -15,11 +16,11 @@ std::filesystem::path old_executable_path(const std::filesystem::path& executabl
 void remove_self_update_leftover(const std::filesystem::path& executable) {
   const auto old = old_executable_path(executable);
   std::error_code ec;
-  const auto status = std::filesystem::symlink_status(old, ec);
+  const auto status = platform::file_system::symlink_status(old, ec);
   if (ec || status.type() == std::filesystem::file_type::not_found) return;
   // std::filesystem::remove would also delete an empty folder.
   if (status.type() == std::filesystem::file_type::directory) return;
-  std::filesystem::remove(old, ec);
+  platform::file_system::remove(old, ec);
 }
 
 }  // namespace zu

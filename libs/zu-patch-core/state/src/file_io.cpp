@@ -3,6 +3,7 @@
 #include <span>
 
 #include "zu/platform/file.h"
+#include "zu/platform/file_system.h"
 #include "zu/platform/unique_file.h"
 #include "zu/platform/utf8_path.h"
 
@@ -33,7 +34,7 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
   auto fail = [&](std::error_code cause) -> Status {
     (void)file.close();
     std::error_code ignored;
-    std::filesystem::remove(tmp, ignored);
+    platform::file_system::remove(tmp, ignored);
     return Error(cause.message());
   };
   if (auto write_ec = file.write_all(std::as_bytes(std::span(content)))) return fail(write_ec);

@@ -31,10 +31,11 @@ std::error_code map_open_error() {
 // (ERROR_INVALID_PARAMETER or ERROR_NOT_SUPPORTED) and nothing changes.
 DWORD rename_with_posix_semantics(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::error_code ec;
-  const std::wstring target = std::filesystem::absolute(to, ec).wstring();
+  const std::wstring target = win32::file_call_path(std::filesystem::absolute(to, ec));
   if (ec) return ERROR_INVALID_PARAMETER;
-  HANDLE file = CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE file = CreateFileW(win32::file_call_path(from).c_str(), DELETE | SYNCHRONIZE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return GetLastError();
   constexpr DWORD replace_if_exists = 0x1;                                     // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
   constexpr DWORD posix_semantics = 0x2;                                       // FILE_RENAME_FLAG_POSIX_SEMANTICS
@@ -105,8 +106,9 @@ File File::open(const std::filesystem::path& path, OpenMode mode, std::error_cod
   const bool no_link = mode == OpenMode::read_write_no_link;
   // A reparse point is opened as itself, not followed, and then refused.
   const DWORD flags = no_link ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
-  HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              disposition, flags, nullptr);
+  HANDLE handle =
+      CreateFileW(win32::file_call_path(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     ec = map_open_error();
     return {};
@@ -249,10 +251,12 @@ std::error_code replace_file(const std::filesystem::path& from, const std::files
   // A target someone has open cannot be replaced by MoveFileExW. Renaming by
   // handle with POSIX semantics can when they share deletion; a scanner or
   // indexer that opened the file without it closes it again within moments.
+  const std::wstring source = win32::file_call_path(from);
+  const std::wstring target = win32::file_call_path(to);
   DWORD error = ERROR_SUCCESS;
   for (const DWORD pause_ms : {0, 10, 20, 40, 80, 160, 320, 400}) {
     Sleep(pause_ms);
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
     error = GetLastError();
     if (!busy(error)) break;
     if (rename_with_posix_semantics(from, to) == ERROR_SUCCESS) return {};

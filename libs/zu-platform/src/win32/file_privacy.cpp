@@ -25,8 +25,8 @@ bool is_broad_group(PSID sid) {
 std::error_code readable_by_others(const std::filesystem::path& path, bool& readable) {
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD rc = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                         &dacl, nullptr, &descriptor);
+  const DWORD rc = GetNamedSecurityInfoW(win32::file_call_path(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                         nullptr, nullptr, &dacl, nullptr, &descriptor);
   if (rc != ERROR_SUCCESS) return {static_cast<int>(rc), std::system_category()};
   readable = dacl == nullptr;  // no access list: everyone may do anything
   for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount && !readable; ++i) {
@@ -49,7 +49,8 @@ std::error_code write_private_file_new(const std::filesystem::path& path, std::s
     return win32::last_error();
   }
   SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileW(win32::file_call_path(path).c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   std::error_code ec;
   if (handle == INVALID_HANDLE_VALUE) {
     ec = GetLastError() == ERROR_FILE_EXISTS ? std::make_error_code(std::errc::file_exists) : win32::last_error();
@@ -64,7 +65,7 @@ std::error_code write_private_file_new(const std::filesystem::path& path, std::s
   }
   if (!ec && !FlushFileBuffers(handle)) ec = win32::last_error();
   CloseHandle(handle);
-  if (ec) DeleteFileW(path.c_str());
+  if (ec) DeleteFileW(win32::file_call_path(path).c_str());
   return ec;
 }
 

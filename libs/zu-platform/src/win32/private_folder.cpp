@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
+
+#include "wide.h"
 
 namespace zu::platform {
 namespace {
@@ -29,15 +32,16 @@ std::optional<FolderRefusal> make_private_folder(const std::filesystem::path& fo
   for (std::size_t i = 0; i < names.size(); ++i) {
     reached /= names[i];
     bool must_check = i >= first_owned;
-    DWORD attributes = GetFileAttributesW(reached.c_str());
+    const std::wstring call_path = win32::file_call_path(reached);
+    DWORD attributes = GetFileAttributesW(call_path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = GetLastError();
       if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return system_refusal(reached, error);
-      if (!CreateDirectoryW(reached.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      if (!CreateDirectoryW(call_path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         return system_refusal(reached, GetLastError());
       }
       must_check = true;
-      attributes = GetFileAttributesW(reached.c_str());
+      attributes = GetFileAttributesW(call_path.c_str());
       if (attributes == INVALID_FILE_ATTRIBUTES) return system_refusal(reached, GetLastError());
     }
     FolderFacts facts;

@@ -35,7 +35,7 @@ std::wstring without_long_prefix(std::wstring path) {
 std::filesystem::path real_path(const std::filesystem::path& path, std::error_code& ec) {
   ec.clear();
   // Backup semantics open folders too; no data access is asked for.
-  UniqueHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+  UniqueHandle file(CreateFileW(win32::file_call_path(path).c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) {

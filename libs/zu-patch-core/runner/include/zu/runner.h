@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zu/check.h"
 #include "zu/error.h"
@@ -33,6 +35,10 @@ struct UpdateInputs : CheckInputs {
   // the files whose size or modification time changed since. Not used by
   // a repair, nor when either side does not hash (verify_hashes off).
   std::shared_ptr<const CheckOutcome> prior_check;
+  // The game's programs (the client executable): while one of them runs,
+  // the files it holds cannot be replaced, so the run refuses to start
+  // (ErrorKind::in_use) and nothing is changed.
+  std::vector<std::filesystem::path> game_programs;
 
   [[nodiscard]] GrfWriteOptions grf_writes() const { return {repair, atomic_grf_writes}; }
 };
