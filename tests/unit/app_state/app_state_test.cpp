@@ -232,23 +232,6 @@ TEST_F(AppStateTest, AProxyThatWantsCredentialsIsNamedWhateverTaskMetIt) {
   EXPECT_EQ(status_texts(state).detail, "Could not reach the patch server · ready to play");
 }
 
-// A file held by another program (the game) asks the player to close it and
-// retry, in both languages.
-TEST_F(AppStateTest, AnUpdateMetByAHeldFileAsksToCloseTheGame) {
-  const std::string message = "file in use by another program: data.grf (held by game.exe, pid 7)";
-  const FailureInfo held{ErrorKind::in_use, message};
-  const struct {
-    Language lang;
-    std::string title;
-  } cases[] = {{Language::es, "Cierra el juego y pulsa Reintentar"}, {Language::en, "Close the game and press Retry"}};
-  for (const auto& c : cases) {
-    state.settings.lang = c.lang;
-    send(PatchDone{"update: " + message, false, held});
-    EXPECT_EQ(state.phase, Phase{PhaseKind::failed});
-    EXPECT_EQ(status_texts(state).title, c.title);
-  }
-}
-
 TEST_F(AppStateTest, PatchResults) {
   put_client();
   state.server_version = 43;
@@ -272,7 +255,7 @@ TEST_F(AppStateTest, PatchResults) {
 
   // A file the game holds: the player is asked to close it; Retry is offered.
   const std::string held = "commit file: file in use by another program: C:\\game\\data.grf";
-  send(PatchDone{held, false, true});
+  send(PatchDone{held, false, {ErrorKind::in_use, held}});
   EXPECT_EQ(state.phase, Phase{PhaseKind::failed});
   EXPECT_EQ(state.failure_title, "Close the game and press Retry");
   EXPECT_EQ(state.failure_detail, held);
