@@ -3,8 +3,9 @@
  * For each BUTTON (a control id: 1 is Next/OK/Install, 6 Yes in a question)
  * it waits for the wizard to settle, writes the window in front as
  * OUT_PREFIX-NN.bmp (24-bit), then presses that button; "-" captures without
- * pressing. On the language dialog (the window with a list to pick from) it
- * first picks LANGUAGE, the start of its name as the list shows it. */
+ * pressing. On the first window, when it is the language dialog (a list to
+ * pick from), it first picks LANGUAGE, the start of its name as the list
+ * shows it. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,7 +16,7 @@ static BOOL CALLBACK find_dialog(HWND w, LPARAM found) {
   char name[32];
   GetClassNameA(w, name, sizeof name);
   if (IsWindowVisible(w) && strcmp(name, "#32770") == 0) {
-    *(HWND *)found = w;
+    *(HWND*)found = w;
     return FALSE;
   }
   return TRUE;
@@ -31,7 +32,7 @@ static HWND front_window(void) {
   return NULL;
 }
 
-static int write_bmp(const char *path, HWND w) {
+static int write_bmp(const char* path, HWND w) {
   RECT r;
   GetWindowRect(w, &r);
   const int width = r.right - r.left, height = r.bottom - r.top;
@@ -44,7 +45,7 @@ static int write_bmp(const char *path, HWND w) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
-  void *bits = NULL;
+  void* bits = NULL;
   HBITMAP bitmap = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, NULL, 0);
   HGDIOBJ old = SelectObject(mem, bitmap);
   BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
@@ -54,7 +55,7 @@ static int write_bmp(const char *path, HWND w) {
   file.bfType = 0x4d42;
   file.bfOffBits = sizeof file + sizeof info.bmiHeader;
   file.bfSize = file.bfOffBits + row * (DWORD)height;
-  FILE *out = fopen(path, "wb");
+  FILE* out = fopen(path, "wb");
   int ok = out && fwrite(&file, sizeof file, 1, out) == 1 &&
            fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1 &&
            fwrite(bits, row, (size_t)height, out) == (size_t)height;
@@ -70,13 +71,13 @@ static BOOL CALLBACK find_combo(HWND child, LPARAM found) {
   char name[32];
   GetClassNameA(child, name, sizeof name);
   if (_stricmp(name, "ComboBox") == 0) {
-    *(HWND *)found = child;
+    *(HWND*)found = child;
     return FALSE;
   }
   return TRUE;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc < 4) {
     fprintf(stderr, "usage: %s OUT_PREFIX LANGUAGE BUTTON...\n", argv[0]);
     return 2;
@@ -89,7 +90,9 @@ int main(int argc, char **argv) {
       return 1;
     }
     HWND combo = NULL;
-    EnumChildWindows(w, find_combo, (LPARAM)&combo);
+    /* Only the first window can be the language dialog (the components page
+     * holds a hidden list of its own). */
+    if (i == 3) EnumChildWindows(w, find_combo, (LPARAM)&combo);
     if (combo) {
       /* The list is filled while the dialog starts. */
       LRESULT item = CB_ERR;
