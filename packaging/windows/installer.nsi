@@ -203,9 +203,18 @@ Function ZuIsRecorded
 FunctionEnd
 
 ; $0: the files in the install folder this installer would replace and did
-; not install, one a line, or "".
+; not install, one a line, or "". An install made before the install log
+; existed is known by its uninstall entry naming this folder: its files are
+; the ones this installer installs, so none of them is foreign.
 Function ZuForeignFiles
   StrCpy $0 ""
+  ${IfNot} ${FileExists} "$INSTDIR\${INSTALL_LOG}"
+    ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $1 == $INSTDIR
+    ${AndIf} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+      Return
+    ${EndIf}
+  ${EndIf}
   !insertmacro ZU_PAYLOAD_FILES ZU_CHECK_FILE
   !insertmacro ZU_CHECK_FILE "" "${UNINSTALLER}" "${UNINSTALLER}"
 FunctionEnd

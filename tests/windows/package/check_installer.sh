@@ -181,6 +181,12 @@ uninstall_and_check "new folder" "$fresh"
 
 game="$work/Juego con cliente ü/Cobalt"
 install_and_check "game folder" "$game" "cobalt.grf"
+# An install made before the install log existed (its uninstall entry names
+# this folder) is installed over silently, and its files become recorded.
+rm "$game/zupatcher-install.log"
+wine cmd.exe /c "$(windows_path "$setup") /S /D=$(windows_path "$game")" >"$work/upgrade.log" 2>&1 ||
+  { cat "$work/upgrade.log" >&2; fail "the install over one without an install log failed"; }
+[ -s "$game/zupatcher-install.log" ] || fail "the install over one without an install log wrote no log"
 # A file the player keeps among the launcher's licences.
 echo "the player's notes" >"$game/licenses/notas.txt"
 uninstall_and_check "game folder" "$game" "cobalt.grf" "licenses/notas.txt"
