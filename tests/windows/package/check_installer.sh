@@ -6,8 +6,11 @@
 # the Start-menu and desktop shortcuts, and the uninstall entry with its
 # values in HKCU; the installed launcher starts and draws its window; the
 # silent uninstaller, waited for to its end, removes all of that and nothing
-# else: the launcher's state folder and a game client beside the launcher
-# stay.
+# else: the launcher's state folder, a game client beside the launcher and a
+# file the player put among the installed ones stay. A folder that already
+# holds files of the installer's names that it did not install (a client's
+# own uninstall.exe and licence file) makes the silent install stop with a
+# message naming them, replacing and writing nothing.
 #   check_installer.sh SOURCE_DIR BUILD_DIR VERSION PRODUCT_NAME SERVER_ID WINE_RUN PREFIX
 # PREFIX is a wine prefix of this test alone: the installer writes the user's
 # registry, menu and desktop, and the wait for the uninstaller waits for every
@@ -61,7 +64,8 @@ setup=$work/dist/$name-setup.exe
 # read-me.
 unzip -q "$work/dist/$name.zip" -d "$work/zip"
 payload=$work/zip/$name
-(cd "$payload" && find zupatcher.exe THIRD_PARTY_NOTICES.md licenses -type f; echo uninstall.exe) | sort >"$work/expected"
+(cd "$payload" && find zupatcher.exe THIRD_PARTY_NOTICES.md licenses -type f; echo uninstall.exe
+  echo zupatcher-install.log) | sort >"$work/expected"
 
 mkdir -p "$state_dir"
 planted_state=$state_dir/planted-by-installer-test.txt
@@ -85,7 +89,11 @@ install_and_check() {
 
   (cd "$dir" && find . -type f | sed 's|^\./||' | grep -vxF "$client" | sort) >"$work/installed" || true
   diff -u "$work/expected" "$work/installed" >&2 || fail "$case: the installed files differ from the expected list"
-  grep -vx uninstall.exe "$work/expected" | while read -r f; do
+  # The install log records every file written, as Windows paths.
+  tr -d '\r' <"$dir/zupatcher-install.log" | tr '\\' / | sort -u >"$work/recorded"
+  grep -vx zupatcher-install.log "$work/expected" | diff -u - "$work/recorded" >&2 ||
+    fail "$case: the install log does not record exactly the installed files"
+  grep -vx -e uninstall.exe -e zupatcher-install.log "$work/expected" | while read -r f; do
     cmp -s "$payload/$f" "$dir/$f" || fail "$case: $f differs from the zip's"
   done
 
@@ -124,15 +132,18 @@ install_and_check() {
   # per file and the uninstaller.
   local size files_kib
   size=$((16#$(value EstimatedSize | sed 's/^dword://')))
-  files_kib=$(grep -vx uninstall.exe "$work/expected" | (cd "$payload" && xargs -d '\n' stat -c %s) |
+  files_kib=$(grep -vx -e uninstall.exe -e zupatcher-install.log "$work/expected" | (cd "$payload" && xargs -d '\n' stat -c %s) |
     awk '{ s += $1 } END { print int(s / 1024) }')
   ((size >= files_kib - 64 && size <= files_kib + 256)) ||
     fail "$case: EstimatedSize is $size KiB, the installed files $files_kib KiB"
 }
 
-# uninstall_and_check CASE FOLDER [CLIENT_FILE]
+# uninstall_and_check CASE FOLDER [KEPT_FILE...]
+# The kept files (relative paths) are the player's, which must stay, with
+# the folders that hold them and nothing else.
 uninstall_and_check() {
-  local case=$1 dir=$2 client=${3:-}
+  local case=$1 dir=$2
+  shift 2
   # As Windows runs it from the uninstall entry's QuietUninstallString.
   wine "$dir/uninstall.exe" /S >"$work/uninstall.log" 2>&1 ||
     { cat "$work/uninstall.log" >&2; fail "$case: the silent uninstaller failed to start"; }
@@ -143,10 +154,13 @@ uninstall_and_check() {
   if wine reg.exe query "$uninstall_key" >/dev/null 2>&1; then
     fail "$case: the uninstaller left the uninstall entry"
   fi
-  if [ -n "$client" ]; then
-    [ -f "$dir/$client" ] || fail "$case: the uninstaller removed the game folder's $client"
-    local left
-    left=$(cd "$dir" && find . -mindepth 1 ! -name "$client" | tr '\n' ' ')
+  if (($#)); then
+    local kept left
+    for kept in "$@"; do
+      [ -f "$dir/$kept" ] || fail "$case: the uninstaller removed the player's $kept"
+    done
+    left=$(cd "$dir" && find . -mindepth 1 -type f | sed 's|^\./||' | { grep -vxF "$(printf '%s\n' "$@")" || true; } |
+      tr '\n' ' ')
     [ -z "$left" ] || fail "$case: the uninstaller left $left"
   else
     [ ! -e "$dir" ] || fail "$case: the uninstaller left $dir: $(cd "$dir" && find . -mindepth 1 | tr '\n' ' ')"
@@ -167,7 +181,39 @@ uninstall_and_check "new folder" "$fresh"
 
 game="$work/Juego con cliente ü/Cobalt"
 install_and_check "game folder" "$game" "cobalt.grf"
-uninstall_and_check "game folder" "$game" "cobalt.grf"
+# An install made before the install log existed (its uninstall entry names
+# this folder) is installed over silently, and its files become recorded.
+rm "$game/zupatcher-install.log"
+wine cmd.exe /c "$(windows_path "$setup") /S /D=$(windows_path "$game")" >"$work/upgrade.log" 2>&1 ||
+  { cat "$work/upgrade.log" >&2; fail "the install over one without an install log failed"; }
+[ -s "$game/zupatcher-install.log" ] || fail "the install over one without an install log wrote no log"
+# A file the player keeps among the launcher's licences.
+echo "the player's notes" >"$game/licenses/notas.txt"
+uninstall_and_check "game folder" "$game" "cobalt.grf" "licenses/notas.txt"
+
+# A client folder with its own uninstaller and a licence file named as one of
+# the launcher's: the silent install refuses, names them, and leaves the
+# folder as it was, with no shortcut or uninstall entry.
+client="$work/Cliente propio"
+mkdir -p "$client/licenses"
+echo "the client's own uninstaller" >"$client/uninstall.exe"
+echo "the client's own licence" >"$client/licenses/OFL-Cinzel.txt"
+echo "game data" >"$client/cobalt.grf"
+(cd "$client" && find . -type f -exec sha256sum {} + | sort) >"$work/client-before"
+status=0
+wine cmd.exe /c "$(windows_path "$setup") /S /D=$(windows_path "$client")" >"$work/refused.log" 2>&1 || status=$?
+((status != 0)) || fail "foreign files: the silent install into a folder holding a foreign uninstall.exe succeeded"
+for f in 'uninstall.exe' 'licenses\OFL-Cinzel.txt'; do
+  grep -qF "$f" "$work/refused.log" || { cat "$work/refused.log" >&2; fail "foreign files: the message does not name $f"; }
+done
+(cd "$client" && find . -type f -exec sha256sum {} + | sort) | diff -u "$work/client-before" - >&2 ||
+  fail "foreign files: the refused install changed the folder"
+for link in "$start_menu" "$desktop"; do
+  [ ! -e "$link" ] || fail "foreign files: the refused install made $link"
+done
+if wine reg.exe query "$uninstall_key" >/dev/null 2>&1; then
+  fail "foreign files: the refused install wrote the uninstall entry"
+fi
 
 rm -f "$planted_state"
 echo "$name-setup.exe: installs $(wc -l <"$work/expected") files per user and removes exactly them"

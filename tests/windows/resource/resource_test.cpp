@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <set>
 #include <string>
 
 #include "support/windows_test.h"
@@ -75,5 +77,35 @@ TEST(WindowsResource, IconGroupLoadsAsAnIcon) {
   DeleteObject(info.hbmMask);
   DestroyIcon(icon);
 }
+
+#ifdef ZU_TEST_ICON_ALL_SIZES
+// An image drawn for each size Windows asks for at 100 % to 200 % (title bar,
+// taskbar, file manager), not one image it scales.
+TEST(WindowsResource, IconGroupHoldsEverySizeFrom16To256) {
+  const HRSRC group = FindResourceW(nullptr, L"GLFW_ICON", MAKEINTRESOURCEW(14));
+  ASSERT_NE(group, nullptr);
+  const auto* dir = static_cast<const std::uint8_t*>(LockResource(LoadResource(nullptr, group)));
+  ASSERT_NE(dir, nullptr);
+  // The group's header (reserved, type, count: three 16-bit words), then one
+  // 14-byte entry per image starting with its width (0 standing for 256).
+  const int count = dir[4] | (dir[5] << 8);
+  std::set<int> sizes;
+  for (int i = 0; i < count; ++i) sizes.insert(dir[6 + 14 * i] == 0 ? 256 : dir[6 + 14 * i]);
+  for (const int size : {16, 20, 24, 32, 40, 48, 64, 96, 128, 256}) EXPECT_EQ(sizes.count(size), 1U) << size;
+  for (const int size : {16, 32, 48, 256}) {
+    const auto icon =
+        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"GLFW_ICON", IMAGE_ICON, size, size, 0));
+    ASSERT_NE(icon, nullptr) << size << ": " << GetLastError();
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP colour{};
+    ASSERT_NE(GetObjectW(info.hbmColor, sizeof colour, &colour), 0);
+    EXPECT_EQ(colour.bmWidth, size);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
+  }
+}
+#endif
 
 }  // namespace
