@@ -124,6 +124,8 @@ Result<GrfEntry> GrfEntryMaker::make(std::string_view name, Bytes&& content) {
   return make_with(state_->deflater, name, content, &content);
 }
 
+void GrfEntryMaker::release_output_room() { state_->deflater.release_room(); }
+
 Result<GrfEntry> make_entry(std::string_view name, ByteView content) { return GrfEntryMaker().make(name, content); }
 
 std::filesystem::path atomic_temp_path(const std::filesystem::path& archive) {
