@@ -83,8 +83,14 @@ Status GrfStage::add(const std::filesystem::path& archive, std::string entry_nam
 Status GrfStage::stage(Item& item, ByteView content) {
   if (stage_budget::may_hold(held_bytes_, content.size(), budget_)) {
     // Waits while entries held before are still compressed with their room.
-    account_.take(content.size() + stage_budget::compress_room(content.size()));
-    item.held = Bytes(content.begin(), content.end());
+    const std::uint64_t taken = content.size() + stage_budget::compress_room(content.size());
+    account_.take(taken);
+    try {
+      item.held = Bytes(content.begin(), content.end());
+    } catch (...) {
+      account_.finish(taken);
+      throw;
+    }
     held_bytes_ += content.size();
     return ok();
   }
