@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
+
+#include "runner/src/memory_account.h"
 
 namespace zu::test {
 namespace {
@@ -49,6 +54,30 @@ TEST(StageBudget, HeldFloorIsTheBudgetLessTheLargestEntryAndItsRoom) {
   EXPECT_EQ(held_floor(256, 0), 256u);
   EXPECT_EQ(held_floor(256, 100), 0u);
   EXPECT_EQ(held_floor(0, 1), 0u);
+}
+
+// Work whose bytes do not fit waits until other work gives its bytes back;
+// work alone goes ahead even past the budget, so nothing waits forever.
+TEST(MemoryAccount, WorkWaitsForRoomButNeverForNothing) {
+  MemoryAccount account(100);
+  account.hold(30);
+  account.take(50);
+  std::atomic<bool> given_back{false};
+  std::thread second([&] {
+    account.take(40);  // 30 + 50 + 40 > 100
+    EXPECT_TRUE(given_back.load());
+    account.finish(40);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  given_back = true;
+  account.finish(50);
+  second.join();
+  EXPECT_EQ(account.taken(), 30u);
+  EXPECT_EQ(account.peak(), 80u);
+
+  account.take(500);  // alone: granted past the budget
+  account.finish(500);
+  EXPECT_EQ(account.taken(), 30u);
 }
 
 }  // namespace
