@@ -48,18 +48,24 @@ TEST(UpdateFootprint, CountsWholeBundlesAndPendingRawFiles) {
   EXPECT_EQ(footprint.download, 100u + 20u + 5u + 7u);
   const std::map<std::optional<std::string>, std::uint64_t> expected = {{std::nullopt, 107}, {"extra.grf", 20}};
   EXPECT_EQ(footprint.grf_incoming, expected);
+  EXPECT_EQ(footprint.grf_largest, 100u);
 }
 
 TEST(SpaceNeeded, AddsDownloadRewriteAndWhatIsStagedPastTheBudget) {
   struct Case {
-    std::uint64_t download, rewrite, grf_total, budget, needed;
+    std::uint64_t download, rewrite, grf_total, largest, budget, needed;
   };
+  // The stage holds at least the budget less the largest entry and its
+  // compression room (10 + 17 bytes here: 229 of 256).
   const Case cases[] = {
-      {10, 1000, 50, 256, 1010},                   // everything held in memory
-      {10, 1000, 300, 256, 1054},                  // 44 bytes staged
-      {UINT64_MAX - 5, 1000, 0, 256, UINT64_MAX},  // never wraps
+      {10, 1000, 50, 10, 256, 1010},                  // everything held in memory
+      {10, 1000, 300, 10, 256, 1081},                 // 71 bytes staged at most
+      {10, 1000, 300, 200, 256, 1310},                // an entry near the budget: all may be staged
+      {UINT64_MAX - 5, 1000, 0, 0, 256, UINT64_MAX},  // never wraps
   };
-  for (const auto& c : cases) EXPECT_EQ(space_needed(c.download, c.rewrite, c.grf_total, c.budget), c.needed);
+  for (const auto& c : cases) {
+    EXPECT_EQ(space_needed(c.download, c.rewrite, c.grf_total, c.largest, c.budget), c.needed);
+  }
 }
 
 TEST(RewriteRoom, CopyOnWriteNeedsTheNewEntriesAndTableNotTheWholeArchive) {

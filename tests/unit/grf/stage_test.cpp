@@ -4,6 +4,7 @@
 // very same file; a copy-on-write one the same file once both are compacted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <span>
 
@@ -102,6 +103,44 @@ INSTANTIATE_TEST_SUITE_P(Budgets, GrfStageTest,
                                            StageCase{"all_staged_in_rounds", 0, false},
                                            StageCase{"mixed_in_rounds_atomic", 9000, true}),
                          label_of<StageCase>);
+
+// Large entries compressed several at once: the content held and the
+// compressors' room together never pass the budget, while adding or in a
+// round, and the archive is the one putting them one by one gives.
+TEST(GrfStage, CompressorsRoomStaysWithinTheBudgetWithLargeEntriesInFlight) {
+  constexpr std::size_t entry_size = 50'000;
+  const struct {
+    const char* label;
+    std::size_t budget;
+  } cases[] = {
+      {"two held, the rest in rounds", 4 * entry_size},
+      {"all held", 40 * entry_size},
+      {"each larger than the budget leaves", entry_size},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir one_by_one;
+    TempDir staged;
+    std::vector<Added> added;
+    for (int i = 0; i < 8; ++i) {
+      const auto seed = static_cast<std::uint32_t>(i);
+      added.push_back({"data.grf", "data\\big_" + std::to_string(i) + ".bin",
+                       i % 2 == 0 ? random_bytes(entry_size, seed) : Bytes(entry_size, 'a' + i)});
+    }
+    for (const auto& a : added) ASSERT_TRUE(put_entry(one_by_one / a.archive, a.name, a.content, true).ok());
+    {
+      GrfStage stage(GrfWriteOptions{.repair = false, .atomic = true}, staged.path(), c.budget);
+      for (const auto& a : added) ASSERT_TRUE(stage.add(staged / a.archive, a.name, a.content).ok());
+      const auto written = stage.write_all();
+      ASSERT_TRUE(written.ok()) << written.error().render();
+      // One entry with its room may pass a budget too small for it, alone.
+      const std::size_t allowed = std::max(c.budget, entry_size + 2 * entry_size);
+      EXPECT_LE(stage.peak_bytes(), allowed);
+      EXPECT_GT(stage.peak_bytes(), entry_size);  // the room was counted
+    }
+    EXPECT_EQ(read_bytes(staged / "data.grf"), read_bytes(one_by_one / "data.grf"));
+  }
+}
 
 // An archive that cannot be rewritten does not keep the others from theirs;
 // its error is the one returned.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "support/file_links.h"
 #include "support/temp_dir.h"
 #include "zu/self_update.h"
@@ -40,6 +42,40 @@ TEST(RemoveSelfUpdateLeftover, DeletesOnlyTheOldExecutableFile) {
 
   remove_self_update_leftover(dir / "Launcher.exe");  // nothing left: no effect, no failure
   remove_self_update_leftover(dir / "missing" / "Launcher.exe");
+}
+
+// Only an empty launcher path with a moved-aside file is repaired; a launcher
+// in place, a folder or a link of the old name, or nothing aside stay as
+// they are.
+TEST(RestoreInterruptedSelfUpdate, PutsTheOldFileBackOnlyWhenThePathIsEmpty) {
+  const struct {
+    const char* label;
+    bool launcher;
+    const char* old_kind;  // "file", "folder" or ""
+    bool restored;
+  } cases[] = {
+      {"launcher in place", true, "file", false},
+      {"path empty, old file aside", false, "file", true},
+      {"path empty, old name a folder", false, "folder", false},
+      {"path empty, nothing aside", false, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::TempDir dir;
+    const auto exe = dir / "Launcher.exe";
+    if (c.launcher) test::write_file(exe, "running");
+    if (std::string_view(c.old_kind) == "file") test::write_file(dir / "Launcher.exe.old", "previous");
+    if (std::string_view(c.old_kind) == "folder") fs::create_directories(dir / "Launcher.exe.old");
+    test::write_file(dir / "Launcher.exe.new", "unchecked download");
+    EXPECT_EQ(restore_interrupted_self_update(exe), c.restored);
+    const char* expected = c.launcher ? "running" : (c.restored ? "previous" : nullptr);
+    if (expected != nullptr) {
+      EXPECT_EQ(test::read_file(exe), expected);
+    } else {
+      EXPECT_FALSE(fs::exists(exe));
+    }
+    EXPECT_EQ(test::read_file(dir / "Launcher.exe.new"), "unchecked download");
+  }
 }
 
 TEST(RemoveSelfUpdateLeftover, LeavesFoldersOfThatNameAlone) {

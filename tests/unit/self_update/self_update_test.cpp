@@ -151,6 +151,52 @@ TEST_F(SelfUpdateTest, ARunningFileThatCannotBeReplacedIsMovedAside) {
   EXPECT_FALSE(fs::exists(fresh));
 }
 
+// A launcher killed after any rename of the swap, where the running file
+// cannot be replaced (Windows): the next start finds a launcher at its path
+// (put back when the kill left the path empty) and deletes nothing it needs.
+TEST_F(SelfUpdateTest, AKillBetweenTheRenamesLeavesALauncherForTheNextStart) {
+  struct Killed {};
+  const struct {
+    const char* label;
+    int renames_before_kill;
+    const std::string* launcher_after_restart;
+  } cases[] = {
+      {"before the running file is moved aside", 0, &running_bytes},
+      {"between the two renames", 1, &running_bytes},
+      {"after the new file is in place", 2, &release_bytes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::write_file(exe, running_bytes);
+    int renames = 0;
+    const FileMover killed_like_windows = [&](const fs::path& from, const fs::path& to) -> std::error_code {
+      if (to == exe && fs::exists(exe)) return std::make_error_code(std::errc::permission_denied);
+      if (renames == c.renames_before_kill) throw Killed{};
+      std::error_code ec;
+      fs::rename(from, to, ec);
+      ++renames;
+      if (renames == c.renames_before_kill) throw Killed{};
+      return ec;
+    };
+    EXPECT_THROW((void)run(release(), killed_like_windows), Killed);
+    EXPECT_EQ(fs::exists(exe), c.renames_before_kill != 1);
+
+    // What start-up does first.
+    EXPECT_EQ(restore_interrupted_self_update(exe), c.renames_before_kill == 1);
+    remove_self_update_leftover(exe);
+    ASSERT_TRUE(fs::exists(exe));
+    EXPECT_EQ(test::read_file(exe), *c.launcher_after_restart);
+    EXPECT_FALSE(fs::exists(old));
+
+    // The update offered again goes through.
+    const auto again = run(release());
+    ASSERT_TRUE(again.ok()) << again.error().render();
+    EXPECT_EQ(test::read_file(exe), release_bytes);
+    fs::remove(old);
+    fs::remove(fresh);
+  }
+}
+
 TEST_F(SelfUpdateTest, AFullHttpsReleaseUrlIsUsedAsItIs) {
   server.serve("/elsewhere/l.exe", release_bytes);
   const auto result =

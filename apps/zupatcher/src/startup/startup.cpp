@@ -32,7 +32,10 @@ ui::WindowOptions window_options(const Launch& launch) {
 Status run(const AppFactory& factory) {
   log::init(log::Stream::out, {platform::environment_text("SPDLOG_LEVEL"), platform::environment_flag("NO_COLOR")});
   const auto executable = platform::own_executable_path();
-  if (executable) remove_self_update_leftover(*executable);
+  if (executable) {
+    (void)restore_interrupted_self_update(*executable);
+    remove_self_update_leftover(*executable);
+  }
 
   // The per-user bases; without a home folder (POSIX) there is no place for
   // the state that is not shared or the current folder.

@@ -76,6 +76,11 @@ Result<std::optional<Bytes>> Deflater::deflate_if_shorter(ByteView content) {
   return std::optional<Bytes>{Bytes(state_->room.get(), state_->room.get() + written)};
 }
 
+void Deflater::release_room() {
+  state_->room.reset();
+  state_->room_size = 0;
+}
+
 Result<std::optional<Bytes>> deflate_if_shorter(ByteView content) { return Deflater().deflate_if_shorter(content); }
 
 struct WholeInflater::State {

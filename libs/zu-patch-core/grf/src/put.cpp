@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layout.h"
+#include "leftover.h"
 #include "source.h"
 #include "zlib_codec.h"
 #include "zu/grf.h"
@@ -67,7 +68,10 @@ std::vector<Result<GrfEntry>> make_entries(std::span<const GrfNewEntry> entries)
 }
 
 Status write_and_replace(GrfArchive archive, const std::filesystem::path& path, bool atomic) {
-  if (!atomic) return write_archive(archive, path);
+  if (!atomic) {
+    remove_cut_short_copy(path);  // an atomic write replaces it with its own
+    return write_archive(archive, path);
+  }
   const auto tmp = atomic_temp_path(path);
   ZU_TRY(write_archive(archive, tmp));
   archive.source.reset();  // close the old file before it is replaced
@@ -123,6 +127,8 @@ Result<GrfEntry> GrfEntryMaker::make(std::string_view name, ByteView content) {
 Result<GrfEntry> GrfEntryMaker::make(std::string_view name, Bytes&& content) {
   return make_with(state_->deflater, name, content, &content);
 }
+
+void GrfEntryMaker::release_output_room() { state_->deflater.release_room(); }
 
 Result<GrfEntry> make_entry(std::string_view name, ByteView content) { return GrfEntryMaker().make(name, content); }
 

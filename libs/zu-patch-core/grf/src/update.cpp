@@ -19,6 +19,7 @@
 #include "cow_writer.h"
 #include "file_error.h"
 #include "layout.h"
+#include "leftover.h"
 #include "source.h"
 #include "zlib_codec.h"
 #include "zu/file_in_use.h"
@@ -205,9 +206,7 @@ GrfPutResult update_made_entries_with(const std::filesystem::path& path, std::ve
   auto opened = open_archive(path);
   if (!opened.ok()) return {0, std::move(opened).error()};
   GrfArchive archive = std::move(opened).value();
-  // A compaction cut short leaves its copy behind, as large as the archive.
-  std::error_code ignored;
-  platform::file_system::remove(atomic_temp_path(path), ignored);
+  remove_cut_short_copy(path);
   auto end_or = named_end(*archive.source);
   if (!end_or.ok()) return {0, std::move(end_or).error()};
   const std::uint64_t end = *end_or;

@@ -4,6 +4,7 @@
 
 #include "archive_writer.h"
 #include "file_error.h"
+#include "leftover.h"
 #include "source.h"
 #include "zlib_codec.h"
 #include "zu/file_in_use.h"
@@ -109,6 +110,9 @@ Status write_archive(const GrfArchive& archive, const std::filesystem::path& pat
   return ok();
 }
 
-Status create_empty_archive(const std::filesystem::path& path) { return write_archive(GrfArchive{}, path); }
+Status create_empty_archive(const std::filesystem::path& path) {
+  remove_cut_short_copy(path);
+  return write_archive(GrfArchive{}, path);
+}
 
 }  // namespace zu

@@ -39,6 +39,10 @@ class Deflater {
 
   Result<std::optional<Bytes>> deflate_if_shorter(ByteView content);
 
+  // Lets go of the output room (the compressor stays), for a caller that
+  // counts the room as memory in use only while an entry is compressed.
+  void release_room();
+
  private:
   struct State;
   std::unique_ptr<State> state_;

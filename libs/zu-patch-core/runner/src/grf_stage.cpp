@@ -7,6 +7,7 @@
 #include <new>
 
 #include "damaged_archive.h"
+#include "stage_budget.h"
 #include "zu/download.h"
 #include "zu/grf.h"
 #include "zu/parallel.h"
@@ -26,7 +27,9 @@ constexpr std::size_t max_maker_threads = 8;
 Result<GrfEntry> make_entry_safely(ObjectPool<GrfEntryMaker>& makers, std::string_view name, Bytes&& content) {
   try {
     auto maker = makers.take();
-    return maker->make(name, std::move(content));
+    auto made = maker->make(name, std::move(content));
+    maker->release_output_room();  // counted only while the entry is made
+    return made;
   } catch (const std::bad_alloc&) {
     return Error("out of memory");
   } catch (const std::exception& e) {
@@ -40,6 +43,7 @@ GrfStage::GrfStage(GrfWriteOptions options, std::filesystem::path spill_folder, 
     : options_(options),
       spill_folder_(std::move(spill_folder)),
       budget_(memory_budget),
+      account_(memory_budget),
       makers_(std::min(hardware_threads(), max_maker_threads)) {}
 
 GrfStage::~GrfStage() { clear(); }
@@ -47,6 +51,7 @@ GrfStage::~GrfStage() { clear(); }
 void GrfStage::clear() {
   makers_.wait();  // no background work may outlive its item
   targets_.clear();
+  account_.release(held_bytes_);
   held_bytes_ = 0;
   if (spill_.is_open()) (void)spill_.close();
   if (!spill_path_.empty()) {
@@ -64,17 +69,28 @@ Status GrfStage::add(const std::filesystem::path& archive, std::string entry_nam
   ZU_TRY(stage(*item, content));
   Item* added = target->items.emplace_back(std::move(item)).get();
   if (added->held) {
+    // Its room was taken with its content; the content stays counted (the
+    // entry keeps it or a shorter stream).
     makers_.push([this, added] {
       added->made = make_entry_safely(entry_makers_, added->name, std::move(*added->held));
       added->held.reset();
+      account_.finish(stage_budget::compress_room(added->size));
     });
   }
   return ok();
 }
 
 Status GrfStage::stage(Item& item, ByteView content) {
-  if (held_bytes_ + content.size() <= budget_) {
-    item.held = Bytes(content.begin(), content.end());
+  if (stage_budget::may_hold(held_bytes_, content.size(), budget_)) {
+    // Waits while entries held before are still compressed with their room.
+    const std::uint64_t taken = content.size() + stage_budget::compress_room(content.size());
+    account_.take(taken);
+    try {
+      item.held = Bytes(content.begin(), content.end());
+    } catch (...) {
+      account_.finish(taken);
+      throw;
+    }
     held_bytes_ += content.size();
     return ok();
   }
@@ -113,15 +129,20 @@ Result<std::vector<Result<GrfEntry>>> GrfStage::make_round(Target& target, std::
       staged.push_back(i);
     }
   }
+  // The round's content is counted as it is loaded; each compression takes
+  // its room on top, waiting while that would pass the budget.
+  MemoryAccount round_account(budget_);
   std::vector<Bytes> loaded(staged.size());
   for (std::size_t k = 0; k < staged.size(); ++k) {
     Item& item = *target.items[staged[k]];
     if (item.held) {
       loaded[k] = std::move(*item.held);
       item.held.reset();
+      round_account.hold(item.size);
       continue;
     }
     if (spill == nullptr) return Error("staging file missing");
+    round_account.hold(item.size);
     loaded[k].resize(static_cast<std::size_t>(item.size));
     if (auto ec = spill->read_exact_at(item.offset, std::as_writable_bytes(std::span(loaded[k])))) {
       return Error(ec.message()).context(fmt::format("read {}", platform::path_to_utf8(spill_path_)));
@@ -136,26 +157,35 @@ Result<std::vector<Result<GrfEntry>>> GrfStage::make_round(Target& target, std::
   for_each_index(
       staged.size(),
       [&](std::size_t k) {
-        made[staged[k] - begin] = make_entry_safely(entry_makers_, target.items[staged[k]]->name, std::move(loaded[k]));
+        const Item& item = *target.items[staged[k]];
+        const MemoryLease room(round_account, stage_budget::compress_room(item.size));
+        made[staged[k] - begin] = make_entry_safely(entry_makers_, item.name, std::move(loaded[k]));
         Bytes().swap(loaded[k]);  // its entry holds what the archive needs
       },
       std::min(hardware_threads(), max_maker_threads));
+  round_peak_ = std::max(round_peak_, round_account.peak());
   std::vector<Result<GrfEntry>> round;
   round.reserve(made.size());
   for (auto& m : made) round.push_back(std::move(*m));
   return round;
 }
 
-// One archive in rounds of at most the budget of content (one entry at
-// least); each round's entries are let go as soon as it is written.
+// One archive in rounds of at most the budget of content and the room to
+// compress its largest entry (one entry at least); each round's entries are
+// let go as soon as it is written.
 Status GrfStage::write_target(Target& target, const platform::File* spill) {
   if (options_.repair) ZU_TRY(set_aside_damaged_archive(target.archive));
   std::size_t next = 0;
   while (next < target.items.size()) {
     std::size_t end = next;
     std::uint64_t round = 0;
-    while (end < target.items.size() && (end == next || round + target.items[end]->size <= budget_)) {
-      round += target.items[end]->size;
+    std::uint64_t largest_room = 0;
+    while (end < target.items.size()) {
+      const std::uint64_t size = target.items[end]->size;
+      const std::uint64_t room = std::max(largest_room, stage_budget::compress_room(size));
+      if (end != next && !stage_budget::round_takes(round, size, room, budget_)) break;
+      round += size;
+      largest_room = room;
       ++end;
     }
     ZU_TRY_ASSIGN(auto entries, make_round(target, next, end, spill));

@@ -13,8 +13,15 @@
 // entries are in), so later bundles download and decode meanwhile; the
 // made entry takes over the held content (kept as it is) or replaces it
 // with its shorter stream, so it never takes more room.
+//
+// The budget covers the compressors' room too: an entry is held only when
+// its content and the room to compress it fit beside what is held (and the
+// add waits for the room of entries still being compressed), and a round
+// leaves room for its largest entry's compression, each compression taking
+// its room before it starts.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "memory_account.h"
 #include "zu/error.h"
 #include "zu/grf.h"
 #include "zu/hash.h"
@@ -59,6 +67,9 @@ class GrfStage {
   [[nodiscard]] bool empty() const { return targets_.empty(); }
   [[nodiscard]] std::size_t held_bytes() const { return held_bytes_; }
   [[nodiscard]] std::uint64_t staged_bytes() const { return spill_end_; }
+  // The most memory counted against the budget at once, while adding and
+  // in any round: held content and the compressors' room.
+  [[nodiscard]] std::uint64_t peak_bytes() const { return std::max(account_.peak(), round_peak_); }
   // The staging file's name, once it exists.
   [[nodiscard]] const std::filesystem::path& spill_path() const { return spill_path_; }
 
@@ -90,6 +101,8 @@ class GrfStage {
   std::size_t budget_;
   std::vector<Target> targets_;
   std::size_t held_bytes_ = 0;
+  MemoryAccount account_;  // held content, and the room of those being compressed
+  std::uint64_t round_peak_ = 0;
   platform::File spill_;
   std::uint64_t spill_end_ = 0;
   ObjectPool<GrfEntryMaker> entry_makers_;  // each keeps its compressor for the next entry

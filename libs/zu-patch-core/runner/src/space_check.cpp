@@ -31,7 +31,8 @@ Status check_disk_space(const std::filesystem::path& game_dir, std::string_view 
     const bool whole = atomic || !span.ok();
     largest_rewrite = std::max(largest_rewrite, rewrite_room(ec ? 0 : size, span.ok() ? *span : 0, incoming, whole));
   }
-  const std::uint64_t needed = space_needed(footprint.download, largest_rewrite, grf_total, grf_stage_default_budget);
+  const std::uint64_t needed =
+      space_needed(footprint.download, largest_rewrite, grf_total, footprint.grf_largest, grf_stage_default_budget);
   for (const auto& folder : {work, game_dir}) {
     std::uint64_t free_bytes = 0;
     if (auto ec = platform::free_disk_space(folder, free_bytes)) {

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <set>
+
+#include "stage_budget.h"
 
 namespace zu {
 namespace {
@@ -29,6 +32,7 @@ UpdateFootprint update_footprint(std::span<const ManifestFile> files, std::span<
     if (file.target == FileTarget::grf) {
       auto& bytes = footprint.grf_incoming[file.target_grf];
       bytes = saturating_add(bytes, file.size);
+      footprint.grf_largest = std::max(footprint.grf_largest, file.size);
     }
   }
   for (const auto& file : files) {
@@ -37,6 +41,7 @@ UpdateFootprint update_footprint(std::span<const ManifestFile> files, std::span<
     if (file.target == FileTarget::grf) {
       auto& bytes = footprint.grf_incoming[file.target_grf];
       bytes = saturating_add(bytes, file.size);
+      footprint.grf_largest = std::max(footprint.grf_largest, file.size);
     }
   }
   return footprint;
@@ -50,8 +55,9 @@ std::uint64_t rewrite_room(std::uint64_t archive_size, std::uint64_t table_span,
 }
 
 std::uint64_t space_needed(std::uint64_t download, std::uint64_t largest_rewrite, std::uint64_t grf_total,
-                           std::uint64_t memory_budget) {
-  const std::uint64_t staged = grf_total > memory_budget ? grf_total - memory_budget : 0;
+                           std::uint64_t grf_largest, std::uint64_t memory_budget) {
+  const std::uint64_t held = stage_budget::held_floor(memory_budget, grf_largest);
+  const std::uint64_t staged = grf_total > held ? grf_total - held : 0;
   return saturating_add(saturating_add(download, largest_rewrite), staged);
 }
 

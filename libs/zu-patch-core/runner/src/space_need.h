@@ -20,6 +20,7 @@ struct UpdateFootprint {
   // New content bound for each GRF archive (by the manifest's target_grf;
   // none for the default archive).
   std::map<std::optional<std::string>, std::uint64_t> grf_incoming;
+  std::uint64_t grf_largest = 0;  // the largest single GRF entry
 };
 
 // A bundle is fetched whole, so each of its files counts, pending or not;
@@ -34,9 +35,11 @@ UpdateFootprint update_footprint(std::span<const ManifestFile> files, std::span<
 // and a MiB for padding and the trailer errs high.
 std::uint64_t rewrite_room(std::uint64_t archive_size, std::uint64_t table_span, std::uint64_t incoming, bool atomic);
 
-// Downloads, plus the largest rewrite, plus content staged past the budget.
+// Downloads, plus the largest rewrite, plus the most content the stage can
+// put in the work folder: all but what it holds in memory at least, which
+// the budget less the largest entry and its compression room gives.
 std::uint64_t space_needed(std::uint64_t download, std::uint64_t largest_rewrite, std::uint64_t grf_total,
-                           std::uint64_t memory_budget);
+                           std::uint64_t grf_largest, std::uint64_t memory_budget);
 
 // Fails, in Spanish and English and naming both figures, when `free_bytes`
 // on the volume of `folder` is less than `needed`.

@@ -1,5 +1,6 @@
 #include <system_error>
 
+#include "zu/platform/file.h"
 #include "zu/platform/file_system.h"
 #include "zu/self_update.h"
 
@@ -21,6 +22,17 @@ void remove_self_update_leftover(const std::filesystem::path& executable) {
   // std::filesystem::remove would also delete an empty folder.
   if (status.type() == std::filesystem::file_type::directory) return;
   platform::file_system::remove(old, ec);
+}
+
+bool restore_interrupted_self_update(const std::filesystem::path& executable) {
+  std::error_code ec;
+  const auto current = platform::file_system::symlink_status(executable, ec);
+  // Anything there, or an error that tells nothing (no access): leave it.
+  if (current.type() != std::filesystem::file_type::not_found) return false;
+  const auto old = old_executable_path(executable);
+  const auto aside = platform::file_system::symlink_status(old, ec);
+  if (ec || aside.type() != std::filesystem::file_type::regular) return false;
+  return !platform::replace_file(old, executable);
 }
 
 }  // namespace zu

@@ -147,6 +147,11 @@ class GrfEntryMaker {
   // The same entry; content kept as it is takes these bytes, not a copy.
   Result<GrfEntry> make(std::string_view name, Bytes&& content);
 
+  // Lets go of the output room kept for the next entry (the compressor
+  // stays): for a caller that counts that room as memory in use only while
+  // an entry is made.
+  void release_output_room();
+
   struct State;  // defined where entries are made
 
  private:

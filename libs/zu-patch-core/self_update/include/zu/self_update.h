@@ -25,6 +25,16 @@ std::filesystem::path old_executable_path(const std::filesystem::path& executabl
 // a leftover file harms nothing and start-up must go on.
 void remove_self_update_leftover(const std::filesystem::path& executable);
 
+// Puts the moved-aside executable back when the executable's path is empty:
+// where a running program's file cannot be replaced (Windows), the swap moves
+// it aside before the new one is moved in, and a launcher killed between the
+// two renames leaves only old_executable_path (the launcher that ran, whole)
+// and new_executable_path. The old one is put back rather than the new one,
+// whose hash was perhaps never checked; it offers the update again. True when
+// it was put back. Runs before remove_self_update_leftover(), which would
+// delete the only launcher left.
+bool restore_interrupted_self_update(const std::filesystem::path& executable);
+
 // Renames `from` to `to`, replacing `to`. Tests pass their own to make one
 // step of the swap fail; empty means platform::replace_file.
 using FileMover = std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)>;
