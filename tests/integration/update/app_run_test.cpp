@@ -66,12 +66,12 @@ TEST_F(AppRun, ChecksUpdatesAndEndsReady) {
   ASSERT_TRUE(pump(state, [&] {
     worked = worked || state.phase.kind == app::PhaseKind::working;
     return state.phase.kind == app::PhaseKind::ready;
-  })) << state.log_lines.back();
+  })) << state.log_lines.back().text;
   EXPECT_TRUE(worked);
   EXPECT_EQ(state.client_version, std::optional<std::uint32_t>(9));
   ASSERT_GE(state.log_lines.size(), 2u);
-  EXPECT_EQ(state.log_lines[state.log_lines.size() - 1], "Parcheo completado.");
-  EXPECT_EQ(state.log_lines[state.log_lines.size() - 2], "Parcheo completado.");
+  EXPECT_EQ(state.log_lines[state.log_lines.size() - 1].text, "Parcheo completado.");
+  EXPECT_EQ(state.log_lines[state.log_lines.size() - 2].text, "Parcheo completado.");
 }
 
 TEST_F(AppRun, CancelDuringASlowDownloadEndsCancelled) {
@@ -89,7 +89,7 @@ TEST_F(AppRun, CancelDuringASlowDownloadEndsCancelled) {
   state.cancel();
   ASSERT_TRUE(pump(state, [&] { return !state.phase.busy(); }));
   EXPECT_EQ(state.phase, app::Phase{app::PhaseKind::cancelled});
-  EXPECT_EQ(state.log_lines.back(), "Actualización cancelada por el usuario.");
+  EXPECT_EQ(state.log_lines.back().text, "Actualización cancelada por el usuario.");
 }
 
 }  // namespace

@@ -92,8 +92,12 @@ void ThreadTaskLauncher::start_game(std::function<Status()> start, EventSender e
   tasks_.start(
       [start = std::move(start), events, repaint] {
         const Status started = start();
-        send_and_repaint(events, repaint,
-                         GameStartDone{started ? std::nullopt : std::optional(started.error().render())});
+        GameStartDone done;
+        if (!started.ok()) {
+          done.error = started.error().render();
+          done.failure = failure_info(started.error());
+        }
+        send_and_repaint(events, repaint, std::move(done));
       },
       [events, repaint](std::string error) { send_and_repaint(events, repaint, GameStartDone{std::move(error)}); });
 }

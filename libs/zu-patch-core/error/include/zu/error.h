@@ -20,6 +20,7 @@ enum class ErrorKind {
   not_found,            // what was asked for does not exist
   proxy_auth,           // the proxy answered 407: it wants credentials it was not given, or refused them
   in_use,               // another program holds a file open: trying again once it lets go may succeed
+  start_failed,         // the system would not start a program it was asked to open
 };
 
 // An error message with the messages of the operations that led to it.
