@@ -88,8 +88,9 @@ class AppState {
   std::optional<std::uint32_t> server_version;
   std::string failure_title;
   std::string failure_detail;
-  // The kind and innermost message of the last task error (a failure, or the
-  // check's error behind the offline mode); ordinary after fail().
+  // The kind and innermost message of the last task error (a failure, a
+  // failed game start, or the check's error behind the offline mode);
+  // ordinary after a fail() that no task error led to.
   FailureInfo failure;
   std::vector<LogLine> log_lines;
   std::string item_label;
