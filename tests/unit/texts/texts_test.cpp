@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "texts/compose.h"
+#include "texts/error_texts.h"
 
 namespace zu::app {
 namespace {
@@ -95,6 +96,33 @@ TEST(Compose, FailureDetailsAreShortened) {
        "executable not found: " + std::string(32, 'x') + "…"},
   };
   for (const auto& c : cases) EXPECT_EQ(shorten_failure_detail(c.detail, c.kind), c.shown) << c.detail;
+}
+
+// The refusals the core makes by kind and figures read as they always have,
+// behind the chain's outer messages; every other error is its own chain.
+TEST(WindowErrorText, WordsTheRefusalsFromTheirFigures) {
+  const struct {
+    const char* label;
+    Error error;
+    std::string shown;
+  } cases[] = {
+      {"no space",
+       Error("not enough disk space in C:/Juego: 3.0 GiB needed, 512.0 MiB free", ErrorKind::no_space)
+           .with_params({"C:/Juego", "3.0 GiB", "512.0 MiB"})
+           .context("actualizar"),
+       "actualizar: Espacio en disco insuficiente en C:/Juego: la actualización necesita 3.0 GiB y hay 512.0 MiB "
+       "libres. / Not enough disk space in C:/Juego: the update needs 3.0 GiB and 512.0 MiB are free."},
+      {"rollback",
+       Error("client version 6 is older than the installed 7", ErrorKind::rollback_refused).with_params({"6", "7"}),
+       "El servidor publica la versión 6 del cliente, anterior a la instalada (7): no se vuelve a una versión "
+       "anterior. / The server publishes client version 6, older than the installed one (7): the launcher does not "
+       "go back to an earlier version."},
+      // Figures that do not fit the kind leave the core's own message.
+      {"rollback without figures", Error("client version older", ErrorKind::rollback_refused), "client version older"},
+      {"ordinary", Error("disk full").context("escribir data.grf"), "escribir data.grf: disk full"},
+      {"figures of another kind", Error("x", ErrorKind::io).with_params({"a", "b"}), "x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(window_error_text(c.error), c.shown) << c.label;
 }
 
 }  // namespace
