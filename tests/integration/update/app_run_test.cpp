@@ -66,12 +66,12 @@ TEST_F(AppRun, ChecksUpdatesAndEndsReady) {
   ASSERT_TRUE(pump(state, [&] {
     worked = worked || state.phase.kind == app::PhaseKind::working;
     return state.phase.kind == app::PhaseKind::ready;
-  })) << state.log_lines.back();
+  })) << state.log_lines.back().text;
   EXPECT_TRUE(worked);
   EXPECT_EQ(state.client_version, std::optional<std::uint32_t>(9));
   ASSERT_GE(state.log_lines.size(), 2u);
-  EXPECT_EQ(state.log_lines[state.log_lines.size() - 1], "Parcheo completado.");
-  EXPECT_EQ(state.log_lines[state.log_lines.size() - 2], "Parcheo completado.");
+  EXPECT_EQ(state.log_lines[state.log_lines.size() - 1].text, "Parcheo completado.");
+  EXPECT_EQ(state.log_lines[state.log_lines.size() - 2].text, "Parcheo completado.");
 }
 
 TEST_F(AppRun, CancelDuringASlowDownloadEndsCancelled) {
@@ -89,7 +89,29 @@ TEST_F(AppRun, CancelDuringASlowDownloadEndsCancelled) {
   state.cancel();
   ASSERT_TRUE(pump(state, [&] { return !state.phase.busy(); }));
   EXPECT_EQ(state.phase, app::Phase{app::PhaseKind::cancelled});
-  EXPECT_EQ(state.log_lines.back(), "Actualización cancelada por el usuario.");
+  EXPECT_EQ(state.log_lines.back().text, "Actualización cancelada por el usuario.");
+}
+
+// The window words the core's refusal: an older client offered after an
+// update reads as the player has always read it.
+TEST_F(AppRun, ARollbackOfferedAfterAnUpdateIsRefusedInBothLanguages) {
+  pub.add({"Cobalt Reach Embervale.exe", "MZ", FileTarget::filesystem, std::nullopt, "bundles/a.zpk"});
+  pub.publish(9);
+  auto state = make_state();
+  state.start();
+  ASSERT_TRUE(pump(state, [&] { return state.phase.kind == app::PhaseKind::ready; })) << state.log_lines.back().text;
+  pub.publish(8);
+  state.start_check();
+  ASSERT_TRUE(pump(state, [&] { return !state.phase.busy(); }));
+  EXPECT_TRUE(state.offline);
+  EXPECT_EQ(state.failure.kind, ErrorKind::rollback_refused);
+  const std::string sentence =
+      "El servidor publica la versión 8 del cliente, anterior a la instalada (9): no se vuelve a una versión "
+      "anterior. / The server publishes client version 8, older than the installed one (9): the launcher does not "
+      "go back to an earlier version.";
+  const std::vector<std::string> tail = {state.log_lines[state.log_lines.size() - 2].text, state.log_lines.back().text};
+  EXPECT_EQ(tail, (std::vector<std::string>{"Sin conexión con el servidor de parches: " + sentence,
+                                            "Modo sin conexión: se permite jugar con los archivos locales."}));
 }
 
 }  // namespace

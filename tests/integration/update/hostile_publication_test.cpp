@@ -220,8 +220,9 @@ const HostileCase hostile_cases[] = {
      "1 pending file(s) not delivered, the first: data/map/x.gat"},
     {"DecompressionBomb", [](Publication& p) { p.server.serve("/patch/bundles/maps.zpk", bomb_bundle(p)); },
      "unsigned bundle blob larger than the 8 bytes its entries hold"},
-    {"RollbackToAnOlderVersion", [](Publication& p) { p.publish(6); }, "anterior a la instalada (7)"},
-    {"RollbackInARepair", [](Publication& p) { p.publish(6); }, "no se vuelve a una versión anterior", true},
+    {"RollbackToAnOlderVersion", [](Publication& p) { p.publish(6); },
+     "client version 6 is older than the installed 7"},
+    {"RollbackInARepair", [](Publication& p) { p.publish(6); }, "client version 6 is older than the installed 7", true},
     // A signed bundle may carry more than the manifest lists: skipped, never
     // written. A mirror replaying an older signed bundle (one that still held
     // a library the current manifest dropped) under this bundle's name
@@ -360,9 +361,8 @@ TEST_F(HostileGameFolder, TheCheckRefusesARollbackToo) {
   pub.publish(6);
   const auto outcome = check_client(pub.inputs());
   ASSERT_FALSE(outcome.ok());
-  const std::string text = outcome.error().render();
-  EXPECT_NE(text.find("anterior a la instalada (7)"), std::string::npos) << text;
-  EXPECT_NE(text.find("older than the installed one (7)"), std::string::npos) << text;
+  EXPECT_EQ(outcome.error().kind(), ErrorKind::rollback_refused) << outcome.error().render();
+  EXPECT_EQ(outcome.error().params(), (std::vector<std::string>{"6", "7"}));
 }
 
 // A folder of the game that is a link to somewhere else must not let the

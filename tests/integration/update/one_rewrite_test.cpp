@@ -100,10 +100,9 @@ TEST_P(OneRewrite, TooLittleDiskSpaceDownloadsNothing) {
   if (ec) GTEST_SKIP() << "no sparse file of 1 TiB here: " << ec.message();
   const auto status = run_update(pub.inputs(), sink);
   ASSERT_FALSE(status.ok());
-  const std::string text = status.error().render();
-  EXPECT_NE(text.find("Espacio en disco insuficiente"), std::string::npos) << text;
-  EXPECT_NE(text.find("Not enough disk space"), std::string::npos) << text;
-  EXPECT_NE(text.find("1024.0 GiB"), std::string::npos) << text;
+  EXPECT_EQ(status.error().kind(), ErrorKind::no_space) << status.error().render();
+  ASSERT_EQ(status.error().params().size(), 3u);
+  EXPECT_EQ(status.error().params()[1], "1024.0 GiB");
   for (const char* bundle : {"/patch/bundles/1.zpk", "/patch/bundles/2.zpk", "/patch/bundles/3.zpk"}) {
     EXPECT_EQ(pub.server.requests(bundle), 0) << bundle;
   }

@@ -221,6 +221,11 @@ TEST(DataFolder, ARecordAtTheFormerPlaceIsMovedOnceAndKeepsTheRollbackFloor) {
       "--pubkey", inputs.public_key_hex, "--ca-file",         inputs.extra_ca_file};
   const auto first = run_zupatch(cwd.path(), args);
   EXPECT_NE(first.status, 0) << first.out;  // version 7 is older than the installed 9
+  EXPECT_NE(first.err.find("El servidor publica la versión 7 del cliente, anterior a la instalada (9): no se vuelve "
+                           "a una versión anterior. / The server publishes client version 7, older than the "
+                           "installed one (9): the launcher does not go back to an earlier version.\n"),
+            std::string::npos)
+      << first.err;
   EXPECT_FALSE(fs::exists(former));
   ASSERT_TRUE(fs::exists(moved));
   EXPECT_EQ(load_state(moved)->last_client_version, 9U);

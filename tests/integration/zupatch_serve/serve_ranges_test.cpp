@@ -92,9 +92,9 @@ class ServeRanges : public ::testing::Test {
     }
   }
 
-  Answer get(const std::vector<std::string>& headers = {}) {
+  Answer get(const std::vector<std::string>& headers = {}, const std::string& path = "raw/big.bin") {
     Answer a;
-    const auto status = client_->stream(base_ + "raw/big.bin", a, {"request", "body"}, headers);
+    const auto status = client_->stream(base_ + path, a, {"request", "body"}, headers);
     EXPECT_TRUE(status.ok()) << status.error().render();
     return a;
   }
@@ -149,6 +149,29 @@ TEST_F(ServeRanges, SendsTheContentsDigestAsETagAndHonoursRangeOnlyForThatETag) 
     EXPECT_EQ(a.status, c.status) << c.name;
     EXPECT_TRUE(a.body == c.body) << c.name << ": " << a.body.size() << " bytes";
     EXPECT_EQ(a.headers["content-range"], c.content_range) << c.name;
+  }
+}
+
+// Only what is not a file inside the folder is "not found"; a path that
+// leads out of it is refused, whether a file or a folder lies at its end.
+TEST_F(ServeRanges, AnswersNotFoundForWhatIsNoFileAndForbiddenForWhatLeadsOut) {
+  std::ofstream(dir_ / "secret.txt") << "outside";
+  std::filesystem::create_symlink(dir_ / "secret.txt", site_ / "raw" / "out.txt");
+  std::filesystem::create_directory_symlink(dir_ / "tls", site_ / "raw" / "out_dir");
+  const struct {
+    const char* path;
+    long status;
+    const char* body;
+  } cases[] = {
+      {"raw/missing.bin", 404, "not found\n"},
+      {"raw", 404, "not found\n"},
+      {"raw/out.txt", 403, "forbidden\n"},
+      {"raw/out_dir", 403, "forbidden\n"},
+  };
+  for (const auto& c : cases) {
+    Answer a = get({}, c.path);
+    EXPECT_EQ(a.status, c.status) << c.path;
+    EXPECT_EQ(a.body, c.body) << c.path;
   }
 }
 

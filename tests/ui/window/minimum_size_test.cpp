@@ -159,9 +159,9 @@ TEST(MinimumSize, HostileNewsAndAHugeLog) {
   if (news.px) expect_window_shape(news, "news");
 
   const auto huge_log = [](zu::app::AppState& s) {
-    for (int i = 0; i < 100'000; ++i) s.log_lines.push_back("Línea " + std::to_string(i) + " del registro");
-    s.log_lines.push_back("Error: " + std::string(10 * 1024, 'e'));
-    s.log_lines.emplace_back("Última línea del registro");
+    for (int i = 0; i < 100'000; ++i) s.log_lines.push_back({"Línea " + std::to_string(i) + " del registro"});
+    s.log_lines.push_back({"Error: " + std::string(10 * 1024, 'e'), true});
+    s.log_lines.push_back({"Última línea del registro"});
   };
   const Picture log = shoot("min_log_huge.png", {"details", Language::es, false, huge_log});
   if (log.px) expect_window_shape(log, "log");

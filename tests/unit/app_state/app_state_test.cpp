@@ -39,14 +39,14 @@ class AppStateTest : public ::testing::Test {
 TEST_F(AppStateTest, StartsCheckingWithTheFirstLogLineAndDefaultNews) {
   EXPECT_EQ(state.phase, Phase{PhaseKind::checking});
   ASSERT_EQ(state.log_lines.size(), 1u);
-  EXPECT_EQ(state.log_lines[0], "Cobalt Reach Launcher v0.1.1");
+  EXPECT_EQ(state.log_lines[0].text, "Cobalt Reach Launcher v0.1.1");
   EXPECT_EQ(state.news.size(), 5u);
   EXPECT_FALSE(state.news[0].url.has_value());
   EXPECT_EQ(state.news_link, state.config.news_url);
   EXPECT_EQ(state.item_count, 1u);
 
   state.start_check();
-  EXPECT_EQ(state.log_lines.back(), "Verificando el cliente con el servidor…");
+  EXPECT_EQ(state.log_lines.back().text, "Verificando el cliente con el servidor…");
   ASSERT_EQ(tasks.checks.size(), 1u);
   EXPECT_FALSE(tasks.checks[0].repair);
 }
@@ -99,7 +99,7 @@ TEST_F(AppStateTest, CheckWithPendingFilesStartsTheUpdateAtOnce) {
   EXPECT_EQ(state.total_bytes, 12582912u);
   EXPECT_EQ(state.server_version, std::optional<std::uint32_t>(43));
   EXPECT_EQ(state.client_version, std::optional<std::uint32_t>(42));
-  const std::vector<std::string> tail(state.log_lines.end() - 2, state.log_lines.end());
+  const std::vector<std::string> tail = test::log_texts(state.log_lines, state.log_lines.size() - 2);
   EXPECT_EQ(tail, (std::vector<std::string>{"Manifiesto v43: 3 archivo(s) por actualizar (12,0 MB)",
                                             "Actualizando el cliente…"}));
   ASSERT_EQ(tasks.updates.size(), 1u);
@@ -113,7 +113,7 @@ TEST_F(AppStateTest, RepairStartsWithNoPlannedBytesAndClosesTheDialog) {
   EXPECT_EQ(state.phase, Phase::working(true));
   EXPECT_EQ(state.total_bytes, 0u);
   EXPECT_EQ(state.modal, ModalKind::none);
-  EXPECT_EQ(state.log_lines.back(), "Reparando el cliente…");
+  EXPECT_EQ(state.log_lines.back().text, "Reparando el cliente…");
   ASSERT_EQ(tasks.updates.size(), 1u);
   EXPECT_TRUE(tasks.updates[0].repair);
 }
@@ -159,7 +159,7 @@ TEST_F(AppStateTest, OnlyANewerLauncherReleaseStartsTheSelfUpdate) {
   EXPECT_EQ(state.phase, Phase{PhaseKind::self_updating});
   EXPECT_EQ(state.item_label, "v0.1.2");
   EXPECT_EQ(state.total_bytes, 4096u);
-  EXPECT_EQ(state.log_lines.back(), "Nueva versión del launcher: v0.1.2");
+  EXPECT_EQ(state.log_lines.back().text, "Nueva versión del launcher: v0.1.2");
   EXPECT_EQ(tasks.self_updates.size(), 1u);
   EXPECT_TRUE(tasks.updates.empty());  // the pending files wait for the new launcher
 }
@@ -179,7 +179,7 @@ TEST_F(AppStateTest, AFailedCheckGoesOfflineWhenTheClientExistsAndFailsOtherwise
   send(CheckDone{std::string("http request: timeout")});
   EXPECT_EQ(state.phase, Phase{PhaseKind::failed});
   EXPECT_EQ(state.failure_title, "No se pudo verificar el cliente");
-  EXPECT_EQ(state.log_lines.back(), "Error: http request: timeout");
+  EXPECT_EQ(state.log_lines.back().text, "Error: http request: timeout");
   EXPECT_EQ(window.flashes, 1);
 
   put_client();
@@ -187,7 +187,7 @@ TEST_F(AppStateTest, AFailedCheckGoesOfflineWhenTheClientExistsAndFailsOtherwise
   send(CheckDone{std::string("http request: timeout")});
   EXPECT_EQ(state.phase, Phase{PhaseKind::ready});
   EXPECT_TRUE(state.offline);
-  const std::vector<std::string> tail(state.log_lines.end() - 2, state.log_lines.end());
+  const std::vector<std::string> tail = test::log_texts(state.log_lines, state.log_lines.size() - 2);
   EXPECT_EQ(tail, (std::vector<std::string>{"Sin conexión con el servidor de parches: http request: timeout",
                                             "Modo sin conexión: se permite jugar con los archivos locales."}));
   state.start_check();
@@ -214,7 +214,7 @@ TEST_F(AppStateTest, AProxyThatWantsCredentialsIsNamedWhateverTaskMetIt) {
     EXPECT_EQ(state.phase, Phase{PhaseKind::failed}) << c.title;
     EXPECT_EQ(status_texts(state).title, c.title);
     EXPECT_EQ(status_texts(state).detail, "el proxy 10.0.0.8:3128 pide usuario y contraseña");
-    EXPECT_EQ(state.log_lines.back(), "Error: " + chain);
+    EXPECT_EQ(state.log_lines.back().text, "Error: " + chain);
   }
   // Another failure afterwards shows its own title and text again.
   send(PatchDone{std::string("disk full"), false});
@@ -240,12 +240,12 @@ TEST_F(AppStateTest, PatchResults) {
   send(PatchDone{std::nullopt, false});
   EXPECT_EQ(state.phase, Phase{PhaseKind::ready});
   EXPECT_EQ(state.client_version, std::optional<std::uint32_t>(43));
-  EXPECT_EQ(state.log_lines.back(), "Parcheo completado.");
+  EXPECT_EQ(state.log_lines.back().text, "Parcheo completado.");
   EXPECT_EQ(window.flashes, 1);
 
   send(PatchDone{std::string("descarga cancelada"), true});
   EXPECT_EQ(state.phase, Phase{PhaseKind::cancelled});
-  EXPECT_EQ(state.log_lines.back(), "Actualización cancelada por el usuario.");
+  EXPECT_EQ(state.log_lines.back().text, "Actualización cancelada por el usuario.");
 
   state.settings.lang = Language::en;
   send(PatchDone{std::string("missing raw"), false});
@@ -283,7 +283,7 @@ TEST_F(AppStateTest, ClosingDuringAnUpdateCancelsItAndWaitsForItsEnd) {
     state.start_update(true);
     EXPECT_FALSE(state.ask_to_close());
     EXPECT_TRUE(state.cancel_requested->load());
-    EXPECT_EQ(state.log_lines.back(), "Cerrando: esperando a que el parcheo se detenga…");
+    EXPECT_EQ(state.log_lines.back().text, "Cerrando: esperando a que el parcheo se detenga…");
     const auto lines = state.log_lines.size();
     EXPECT_FALSE(state.ask_to_close());
     EXPECT_EQ(state.log_lines.size(), lines);
@@ -292,7 +292,7 @@ TEST_F(AppStateTest, ClosingDuringAnUpdateCancelsItAndWaitsForItsEnd) {
     EXPECT_EQ(window.closes, 0);
     send(done);
     EXPECT_EQ(window.closes, 1);
-    EXPECT_EQ(state.log_lines.back(), "Parcheo detenido; cerrando.");
+    EXPECT_EQ(state.log_lines.back().text, "Parcheo detenido; cerrando.");
   }
 }
 
@@ -304,7 +304,7 @@ TEST_F(AppStateTest, ASuccessfulUpdateWithoutServerVersionKeepsTheClientVersion)
 
 TEST_F(AppStateTest, SelfUpdateResults) {
   send(SelfUpdateDone{std::filesystem::path("/games/zu/zupatcher.exe")});
-  EXPECT_EQ(state.log_lines.back(), "Launcher actualizado; reiniciando…");
+  EXPECT_EQ(state.log_lines.back().text, "Launcher actualizado; reiniciando…");
   ASSERT_EQ(tasks.started.size(), 1u);
   EXPECT_EQ(window.closes, 1);
   send(SelfUpdateDone{std::string("hash mismatch")});
@@ -344,11 +344,11 @@ TEST_F(AppStateTest, EventsAreDrainedInArrivalOrder) {
   tx.send(StageEvent{1, 2, "b/c"});
   tx.send(LogEvent{"d"});
   state.drain_events();
-  EXPECT_EQ(state.log_lines.back(), "d");
-  EXPECT_EQ(state.log_lines[state.log_lines.size() - 2], "a");
+  EXPECT_EQ(state.log_lines.back().text, "d");
+  EXPECT_EQ(state.log_lines[state.log_lines.size() - 2].text, "a");
   EXPECT_EQ(state.item_label, "c");
   state.drain_events();  // an empty queue changes nothing and never blocks
-  EXPECT_EQ(state.log_lines.back(), "d");
+  EXPECT_EQ(state.log_lines.back().text, "d");
 }
 
 TEST(AppProgressSink, ThinsByteEventsAndAnswersTheCancelFlag) {

@@ -45,11 +45,20 @@ struct FakeTasks : TaskLauncher {
       return;
     }
     const Status outcome = start();
-    events.send(GameStartDone{outcome ? std::nullopt : std::optional(outcome.error().render())});
+    GameStartDone done;
+    if (!outcome.ok()) done = {outcome.error().render(), failure_info(outcome.error())};
+    events.send(std::move(done));
     if (repaint) repaint();
   }
   std::optional<std::filesystem::path> own_executable() override { return exe; }
   void start_program(const std::filesystem::path& p, const std::filesystem::path&) override { started.push_back(p); }
 };
+
+// The texts of the log from line `from` on.
+inline std::vector<std::string> log_texts(const std::vector<LogLine>& lines, std::size_t from = 0) {
+  std::vector<std::string> out;
+  for (std::size_t i = from; i < lines.size(); ++i) out.push_back(lines[i].text);
+  return out;
+}
 
 }  // namespace zu::app::test

@@ -87,15 +87,14 @@ TEST(RewriteRoom, CopyOnWriteNeedsTheNewEntriesAndTableNotTheWholeArchive) {
   for (const auto& c : cases) EXPECT_EQ(rewrite_room(c.archive, c.table, c.incoming, c.atomic), c.room) << c.label;
 }
 
-TEST(RequireFreeSpace, NamesBothFiguresInBothLanguages) {
+// The refusal's kind and figures: the window and the tool word it.
+TEST(RequireFreeSpace, GivesTheFolderAndBothFigures) {
   EXPECT_TRUE(require_free_space("C:/Juego", 100, 100).ok());
   const auto refused = require_free_space("C:/Juego", std::uint64_t{3} << 30, std::uint64_t{512} << 20);
   ASSERT_FALSE(refused.ok());
-  const std::string text = refused.error().render();
-  EXPECT_NE(text.find("Espacio en disco insuficiente en C:/Juego"), std::string::npos) << text;
-  EXPECT_NE(text.find("Not enough disk space in C:/Juego"), std::string::npos) << text;
-  EXPECT_NE(text.find("3.0 GiB"), std::string::npos) << text;
-  EXPECT_NE(text.find("512.0 MiB"), std::string::npos) << text;
+  EXPECT_EQ(refused.error().kind(), ErrorKind::no_space);
+  EXPECT_EQ(refused.error().params(), (std::vector<std::string>{"C:/Juego", "3.0 GiB", "512.0 MiB"}));
+  EXPECT_TRUE(require_free_space("C:/Juego", 1024, 1023).error().params().back() == "1023 bytes");
 }
 
 TEST(FreeDiskSpace, ReadsAFolderAndRefusesAMissingOne) {

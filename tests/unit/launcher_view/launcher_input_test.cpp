@@ -80,7 +80,8 @@ TEST(LauncherKeys, AGameThatCannotStartShowsTheFailureAndKeepsTheWindow) {
   EXPECT_EQ(f.state().phase, Phase{PhaseKind::failed});
   EXPECT_EQ(f.state().failure_title, "No se pudo iniciar el juego");
   EXPECT_EQ(f.state().failure_detail, "no se encontró el cliente del juego. Ejecuta Actualizar o Reparar.");
-  EXPECT_EQ(f.state().log_lines.back(), "Error: no se encontró el cliente del juego. Ejecuta Actualizar o Reparar.");
+  EXPECT_EQ(f.state().log_lines.back().text,
+            "Error: no se encontró el cliente del juego. Ejecuta Actualizar o Reparar.");
   EXPECT_EQ(f.window.closes, 0);
   EXPECT_EQ(f.window.attention, 1);  // the taskbar flashes on a failure
 }
@@ -294,7 +295,7 @@ TEST(LauncherClicks, TheGraphicsButtonWithoutTheToolLogsOneLinePerClick) {
   f.click("popup.graphics");
   f.click("popup.graphics");
   ASSERT_EQ(f.state().log_lines.size(), before + 2);
-  EXPECT_EQ(f.state().log_lines.back(), "No se encontró gfxsetup.exe en la carpeta del juego.");
+  EXPECT_EQ(f.state().log_lines.back().text, "No se encontró gfxsetup.exe en la carpeta del juego.");
   EXPECT_TRUE(f.state().settings_open);
 }
 
@@ -329,8 +330,9 @@ TEST(LauncherClicks, TheRepairPromptStartsARepairOrGoesAway) {
 TEST(LauncherClicks, CopyPutsTheLogLinesOnTheClipboardAndCloseClosesTheDialog) {
   LauncherFixture f;
   f.state().phase = Phase{PhaseKind::failed};
-  f.state().log_lines = {"Cobalt Reach Launcher v0.1.1", "Verificando el cliente con el servidor…",
-                         "Error: no se pudo descargar el manifiesto"};
+  f.state().log_lines = {{"Cobalt Reach Launcher v0.1.1"},
+                         {"Verificando el cliente con el servidor…"},
+                         {"Error: no se pudo descargar el manifiesto", true}};
   f.click("details_link");
   ASSERT_EQ(f.state().modal, ModalKind::log_details);
   f.click("dialog.left");
@@ -358,8 +360,8 @@ TEST(LauncherClicks, RegisterAndNewsLinksOpenOnlyWebPages) {
   f.click("news_title.0");  // no URL: the title does not react
   f.click("news_title.1");
   f.click("news_link");
-  const std::vector<std::string> added(f.state().log_lines.begin() + static_cast<std::ptrdiff_t>(before),
-                                       f.state().log_lines.end());
+  std::vector<std::string> added;
+  for (std::size_t i = before; i < f.state().log_lines.size(); ++i) added.push_back(f.state().log_lines[i].text);
   EXPECT_EQ(added, (std::vector<std::string>{"No se pudo abrir el registro: no es una dirección web",
                                              "No se pudo abrir el enlace: no es una dirección web",
                                              "No se pudo abrir el enlace: no es una dirección web"}));

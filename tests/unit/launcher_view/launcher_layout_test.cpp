@@ -191,7 +191,7 @@ TEST(LauncherLayout, HostileNewsStayInThePanelAndOnlyWebLinksReact) {
     f.click("news_title.2");
     f.click("news_title.3");
     ASSERT_EQ(f.state().log_lines.size(), before + 2);
-    EXPECT_EQ(f.state().log_lines.back(), "No se pudo abrir el enlace: no es una dirección web");
+    EXPECT_EQ(f.state().log_lines.back().text, "No se pudo abrir el enlace: no es una dirección web");
   }
 }
 
@@ -263,9 +263,9 @@ TEST(LauncherLayout, AHugeLogScrollsFromItsEndAndKeepsTheDialogResponsive) {
   LauncherFixture f(sized({860, 600}));
   auto& lines = f.state().log_lines;
   lines.reserve(100'002);
-  for (int i = 0; i < 100'000; ++i) lines.push_back("Línea " + std::to_string(i) + " del registro");
-  lines.push_back("Error: " + std::string(10 * 1024, 'e'));
-  lines.push_back("última línea");
+  for (int i = 0; i < 100'000; ++i) lines.push_back({"Línea " + std::to_string(i) + " del registro"});
+  lines.push_back({"Error: " + std::string(10 * 1024, 'e'), true});
+  lines.push_back({"última línea"});
   f.state().phase = Phase{PhaseKind::failed};
   f.state().modal = ModalKind::log_details;
   f.frames(4);

@@ -76,8 +76,69 @@ TEST_F(StatusTextsTest, StatusTextsAndProgressFollowThePhase) {
   texts = status_texts(state);
   EXPECT_EQ(status_tone(state.phase), StatusTone::problem);
   EXPECT_EQ(texts.title, "No se pudo actualizar");
-  EXPECT_EQ(texts.detail, shorten_failure_detail(state.failure_detail));
+  EXPECT_EQ(texts.detail, "no se pudo descargar el manifiesto (tiempo de espera a…");
   EXPECT_EQ(progress_row(state).text, "—");
+}
+
+// What the panel shows for each kind of failure, by the task that met it.
+// The words of a message never choose: only the kind picks a title or
+// replaces the detail. (What a repair decides by kind is tested with the
+// archive reader: tests/unit/grf/error_kind_test.cpp.)
+TEST_F(StatusTextsTest, EachKindOfFailureShowsItsTitleAndDetail) {
+  // Longer than the panel's 56 bytes, and worded like a failed start.
+  const std::string chain = "Error al iniciar: executable not found: actualizar archivo data.grf: causa interna";
+  const std::string cut = "Error al iniciar: executable not found: actualizar arc…";
+  const std::string cause = "causa interna";
+  struct Case {
+    const char* label;
+    TaskEvent event;
+    PhaseKind phase;
+    TextKey title;
+    std::string detail;
+  };
+  const auto update = [&](ErrorKind kind) { return PatchDone{chain, false, {kind, cause}}; };
+  const auto game = [&](ErrorKind kind) { return GameStartDone{chain, {kind, cause}}; };
+  const Case cases[] = {
+      {"update ordinary", update(ErrorKind::ordinary), PhaseKind::failed, TextKey::fail_update_title, cut},
+      {"update io", update(ErrorKind::io), PhaseKind::failed, TextKey::fail_update_title, cut},
+      {"update damaged", update(ErrorKind::damaged_archive), PhaseKind::failed, TextKey::fail_update_title, cut},
+      {"update version", update(ErrorKind::unsupported_version), PhaseKind::failed, TextKey::fail_update_title, cut},
+      {"update not found", update(ErrorKind::not_found), PhaseKind::failed, TextKey::fail_update_title, cut},
+      {"update proxy", update(ErrorKind::proxy_auth), PhaseKind::failed, TextKey::fail_proxy_title, cause},
+      {"update in use", update(ErrorKind::in_use), PhaseKind::failed, TextKey::fail_in_use_title, cut},
+      {"update cancelled", PatchDone{chain, true, {ErrorKind::cancelled, cause}}, PhaseKind::cancelled,
+       TextKey::cancelled_title, "Pulsa Reintentar para continuar"},
+      {"check in use", CheckDone{chain, {ErrorKind::in_use, cause}}, PhaseKind::failed, TextKey::fail_in_use_title,
+       cut},
+      {"self-update proxy", SelfUpdateDone{chain, {ErrorKind::proxy_auth, cause}}, PhaseKind::failed,
+       TextKey::fail_proxy_title, cause},
+      {"game ordinary", game(ErrorKind::ordinary), PhaseKind::failed, TextKey::fail_launch_title, cut},
+      {"game not found", game(ErrorKind::not_found), PhaseKind::failed, TextKey::fail_launch_title, cut},
+      {"game io", game(ErrorKind::io), PhaseKind::failed, TextKey::fail_launch_title, cut},
+      {"game in use", game(ErrorKind::in_use), PhaseKind::failed, TextKey::fail_launch_title, cut},
+      {"game start refused", game(ErrorKind::start_failed), PhaseKind::failed, TextKey::fail_launch_title,
+       "Error al iniciar el cliente"},
+  };
+  for (const auto& c : cases) {
+    state.phase = Phase{PhaseKind::ready};
+    state.apply(c.event, Clock::time_point{});
+    EXPECT_EQ(state.phase, Phase{c.phase}) << c.label;
+    const StatusTexts texts = status_texts(state);
+    EXPECT_EQ(texts.title, tr(Language::es, c.title)) << c.label;
+    EXPECT_EQ(texts.detail, c.detail) << c.label;
+  }
+}
+
+// A failure's log line is an error line because a failure made it; a worker's
+// line is not, whatever its first word.
+TEST_F(StatusTextsTest, OnlyAFailureMakesAnErrorLineInTheLog) {
+  state.apply(LogEvent{"Error en la red: reintentando"}, Clock::time_point{});
+  EXPECT_FALSE(state.log_lines.back().error);
+  state.apply(GameStartDone{"no se encontró el cliente del juego", {ErrorKind::not_found, ""}}, Clock::time_point{});
+  EXPECT_EQ(state.log_lines.back(), (LogLine{"Error: no se encontró el cliente del juego", true}));
+  state.fail("No se pudo actualizar el launcher", "ruta del ejecutable desconocida");
+  EXPECT_TRUE(state.log_lines.back().error);
+  EXPECT_FALSE(state.log_lines.front().error);
 }
 
 TEST_F(StatusTextsTest, WorkingWithoutAFileYetPreparesTheDownload) {

@@ -1,7 +1,9 @@
+#include "texts/texts.h"
+
 #include <gtest/gtest.h>
 
 #include "texts/compose.h"
-#include "texts/texts.h"
+#include "texts/error_texts.h"
 
 namespace zu::app {
 namespace {
@@ -24,8 +26,9 @@ TEST(Compose, MegabytesUseOneDecimalAndADecimalCommaInBothLanguages) {
     double bytes;
     std::string_view want;
   };
-  const Case cases[] = {{0, "0,0"}, {12582912, "12,0"}, {3145728, "3,0"}, {13107200, "12,5"},
-                        {104857, "0,1"}, {2202009.6, "2,1"}, {1073741824.0 * 3, "3072,0"}};
+  const Case cases[] = {
+      {0, "0,0"},         {12582912, "12,0"},          {3145728, "3,0"}, {13107200, "12,5"}, {104857, "0,1"},
+      {2202009.6, "2,1"}, {1073741824.0 * 3, "3072,0"}};
   for (const auto& c : cases) EXPECT_EQ(format_mb(c.bytes), c.want) << c.bytes;
 }
 
@@ -70,17 +73,56 @@ TEST(Compose, FooterShowsTheServerOnlyWhenItDiffers) {
 
 TEST(Compose, FailureDetailsAreShortened) {
   const std::string fifty_six(56, 'x');
-  EXPECT_EQ(shorten_failure_detail(fifty_six), fifty_six);
-  EXPECT_EQ(shorten_failure_detail(fifty_six + "y"), std::string(54, 'x') + "…");
   // The cut counts characters, so it never splits a UTF-8 sequence.
   std::string accented;
   for (int i = 0; i < 60; ++i) accented += "\u00f1";
   std::string first54;
   for (int i = 0; i < 54; ++i) first54 += "\u00f1";
-  EXPECT_EQ(shorten_failure_detail(accented), first54 + "…");
-  EXPECT_EQ(shorten_failure_detail("no se pudo iniciar: executable not found: Cobalt Reach Embervale.exe (x)"),
-            "Error al iniciar el cliente");
-  EXPECT_EQ(shorten_failure_detail("Error al iniciar " + fifty_six), "Error al iniciar el cliente");
+  const std::string start_refused = "no se pudo iniciar el cliente (ShellExecute código -2147483647)";
+  const struct {
+    std::string detail;
+    ErrorKind kind;
+    std::string shown;
+  } cases[] = {
+      {fifty_six, ErrorKind::ordinary, fifty_six},
+      {fifty_six + "y", ErrorKind::ordinary, std::string(54, 'x') + "…"},
+      {accented, ErrorKind::ordinary, first54 + "…"},
+      // Only the kind replaces a detail: the words that once marked a failed
+      // start no longer do.
+      {start_refused, ErrorKind::start_failed, "Error al iniciar el cliente"},
+      {fifty_six, ErrorKind::start_failed, fifty_six},
+      {"Error al iniciar " + fifty_six, ErrorKind::ordinary, "Error al iniciar " + std::string(37, 'x') + "…"},
+      {"executable not found: " + fifty_six, ErrorKind::not_found,
+       "executable not found: " + std::string(32, 'x') + "…"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shorten_failure_detail(c.detail, c.kind), c.shown) << c.detail;
+}
+
+// The refusals the core makes by kind and figures read as they always have,
+// behind the chain's outer messages; every other error is its own chain.
+TEST(WindowErrorText, WordsTheRefusalsFromTheirFigures) {
+  const struct {
+    const char* label;
+    Error error;
+    std::string shown;
+  } cases[] = {
+      {"no space",
+       Error("not enough disk space in C:/Juego: 3.0 GiB needed, 512.0 MiB free", ErrorKind::no_space)
+           .with_params({"C:/Juego", "3.0 GiB", "512.0 MiB"})
+           .context("actualizar"),
+       "actualizar: Espacio en disco insuficiente en C:/Juego: la actualización necesita 3.0 GiB y hay 512.0 MiB "
+       "libres. / Not enough disk space in C:/Juego: the update needs 3.0 GiB and 512.0 MiB are free."},
+      {"rollback",
+       Error("client version 6 is older than the installed 7", ErrorKind::rollback_refused).with_params({"6", "7"}),
+       "El servidor publica la versión 6 del cliente, anterior a la instalada (7): no se vuelve a una versión "
+       "anterior. / The server publishes client version 6, older than the installed one (7): the launcher does not "
+       "go back to an earlier version."},
+      // Figures that do not fit the kind leave the core's own message.
+      {"rollback without figures", Error("client version older", ErrorKind::rollback_refused), "client version older"},
+      {"ordinary", Error("disk full").context("escribir data.grf"), "escribir data.grf: disk full"},
+      {"figures of another kind", Error("x", ErrorKind::io).with_params({"a", "b"}), "x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(window_error_text(c.error), c.shown) << c.label;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
-
 #include <string>
 
 #include "zu/error.h"
@@ -14,6 +13,11 @@ namespace zupatch {
 struct CommandExit {
   int code;
 };
+
+// The error's chain joined by ": ", outermost first. The refusals an operator
+// reads in the players' two languages (too little disk space, an older
+// client offered) are worded here from their kind and figures.
+std::string error_text(const zu::Error& error);
 
 // Prints "error: <chain>" and throws CommandExit{1}.
 [[noreturn]] void fail(const zu::Error& error);

@@ -90,7 +90,7 @@ void add_client_commands(CLI::App& app) {
     inputs.cancelled = [&interrupted] { return interrupted.load(); };
     auto checked = zu::check_client(inputs);
     if (!checked.ok() && checked.error().cancelled()) {
-      fmt::print(stderr, "error: {}\n", checked.error().render());
+      fmt::print(stderr, "error: {}\n", error_text(checked.error()));
       throw CommandExit{130};
     }
     const auto outcome = check(std::move(checked));
@@ -107,7 +107,7 @@ void add_client_commands(CLI::App& app) {
     TerminalProgress progress(stdout, zu::platform::standard_output_is_terminal(), interrupted);
     const auto status = zu::run_update(inputs_of(*update_opts, update_opts->repair), progress);
     if (!status.ok() && status.error().cancelled()) {
-      fmt::print(stderr, "error: {}\n", status.error().render());
+      fmt::print(stderr, "error: {}\n", error_text(status.error()));
       throw CommandExit{130};
     }
     check(status);

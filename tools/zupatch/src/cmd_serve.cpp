@@ -72,7 +72,7 @@ zu::Result<fs::path> resolve_served_file(const fs::path& root, std::string_view 
   const fs::path real = fs::weakly_canonical(candidate, ec);
   if (ec) return zu::Error(ec.message());
   if (!inside(root, real)) return zu::Error("path leads outside the served folder");
-  if (!fs::is_regular_file(real, ec)) return zu::Error("not a file");
+  if (!fs::is_regular_file(real, ec)) return zu::Error("not a file", zu::ErrorKind::not_found);
   return real;
 }
 
@@ -152,7 +152,7 @@ class ContentTags {
 void answer(const fs::path& root, ContentTags& tags, const httplib::Request& req, httplib::Response& res) {
   auto file = resolve_served_file(root, req.path);
   if (!file.ok()) {
-    const bool missing = file.error().message() == "not a file";
+    const bool missing = file.error().kind() == zu::ErrorKind::not_found;
     res.status = missing ? 404 : 403;
     res.set_content(missing ? "not found\n" : "forbidden\n", "text/plain");
     return;

@@ -33,7 +33,7 @@ AppState::AppState(LauncherConfig config_in, LauncherSettings settings_in, Windo
       server_status(std::move(status)),
       window_(window),
       tasks_(tasks) {
-  log_lines.push_back(first_log_line());
+  log_lines.push_back({first_log_line()});
   for (const auto& title : config.default_news) news.push_back({title, std::nullopt});
   news_link = config.news_url;
 }
@@ -54,7 +54,7 @@ void AppState::start_check() {
   phase = Phase{PhaseKind::checking};
   offline = false;
   failure = {};
-  log_lines.emplace_back("Verificando el cliente con el servidor…");
+  log_lines.push_back({"Verificando el cliente con el servidor…"});
   // The check may hash the whole client: closing the window stops it.
   check_stop = std::make_shared<std::atomic<bool>>(false);
   auto inputs = check_inputs(config);
@@ -74,7 +74,7 @@ void AppState::start_update(bool repair) {
   total_bytes = planned_bytes;
   speed = 0.0;
   cancel_requested->store(false);
-  log_lines.emplace_back(repair ? "Reparando el cliente…" : "Actualizando el cliente…");
+  log_lines.push_back({repair ? "Reparando el cliente…" : "Actualizando el cliente…"});
   auto sink = std::make_shared<AppProgressSink>(sender(), repaint_fn(), cancel_requested);
   auto inputs = update_inputs(config, repair);
   if (!repair) inputs.prior_check = std::move(check_plan);
@@ -98,7 +98,7 @@ bool AppState::ask_to_close() {
   if (!closing) {
     closing = true;
     cancel();
-    log_lines.emplace_back("Cerrando: esperando a que el parcheo se detenga…");
+    log_lines.push_back({"Cerrando: esperando a que el parcheo se detenga…"});
     window_.request_repaint();
   }
   return false;
@@ -106,7 +106,7 @@ bool AppState::ask_to_close() {
 
 void AppState::fail(std::string title, std::string detail) {
   phase = Phase{PhaseKind::failed};
-  log_lines.push_back(fmt::format("Error: {}", detail));
+  log_lines.push_back({fmt::format("Error: {}", detail), true});
   failure_title = std::move(title);
   failure_detail = std::move(detail);
   failure = {};
@@ -136,7 +136,7 @@ void AppState::drain_events(Clock::time_point now) {
 
 void AppState::apply(TaskEvent event, Clock::time_point now) {
   std::visit(Overloaded{
-                 [&](LogEvent& e) { log_lines.push_back(std::move(e.text)); },
+                 [&](LogEvent& e) { log_lines.push_back({std::move(e.text)}); },
                  [&](StageEvent& e) { on_stage(e); },
                  [&](BytesEvent& e) { on_bytes(e, now); },
                  [&](CheckDone& e) { on_check_done(std::move(e)); },
@@ -186,8 +186,8 @@ void AppState::on_check_done(CheckDone done) {
     if (client_present()) {
       offline = true;
       failure = std::move(done.failure);
-      log_lines.push_back(fmt::format("Sin conexión con el servidor de parches: {}", *error));
-      log_lines.emplace_back("Modo sin conexión: se permite jugar con los archivos locales.");
+      log_lines.push_back({fmt::format("Sin conexión con el servidor de parches: {}", *error)});
+      log_lines.push_back({"Modo sin conexión: se permite jugar con los archivos locales."});
       set_phase_by_client_test();
     } else {
       fail_task(TextKey::fail_check_title, std::move(*error), std::move(done.failure));
@@ -203,7 +203,7 @@ void AppState::on_check_done(CheckDone done) {
     begin_self_update(summary.base_url, *summary.release);
     return;
   }
-  log_lines.push_back(check_result_line(summary.server_version, summary.pending_count, summary.pending_bytes));
+  log_lines.push_back({check_result_line(summary.server_version, summary.pending_count, summary.pending_bytes)});
   if (summary.pending_count > 0) {
     planned_bytes = summary.pending_bytes;
     check_plan = std::move(summary.plan);
@@ -216,17 +216,17 @@ void AppState::on_check_done(CheckDone done) {
 void AppState::on_patch_done(PatchDone done) {
   if (closing) {
     // The worker has returned, so nothing is being written any more.
-    log_lines.emplace_back("Parcheo detenido; cerrando.");
+    log_lines.push_back({"Parcheo detenido; cerrando."});
     window_.request_close();
     return;
   }
   if (!done.error) {
-    log_lines.emplace_back("Parcheo completado.");
+    log_lines.push_back({"Parcheo completado."});
     if (server_version) client_version = server_version;
     set_phase_by_client_test();
     window_.flash_taskbar();
   } else if (done.cancelled) {
-    log_lines.emplace_back("Actualización cancelada por el usuario.");
+    log_lines.push_back({"Actualización cancelada por el usuario."});
     phase = Phase{PhaseKind::cancelled};
   } else {
     fail_task(TextKey::fail_update_title, std::move(*done.error), std::move(done.failure));
@@ -235,7 +235,7 @@ void AppState::on_patch_done(PatchDone done) {
 
 void AppState::on_self_update_done(SelfUpdateDone done) {
   if (auto* launcher = std::get_if<std::filesystem::path>(&done.result)) {
-    log_lines.emplace_back("Launcher actualizado; reiniciando…");
+    log_lines.push_back({"Launcher actualizado; reiniciando…"});
     tasks_.start_program(*launcher, config.game_dir);
     window_.request_close();
   } else {
@@ -252,7 +252,10 @@ void AppState::start_game(const std::function<Status(const LauncherConfig&)>& la
 void AppState::on_game_start_done(GameStartDone done) {
   game_starting = false;
   if (done.error) {
+    // The game's title whatever the kind: the kind picks only how the detail
+    // is shortened.
     fail(std::string(tr(settings.lang, TextKey::fail_launch_title)), std::move(*done.error));
+    failure = std::move(done.failure);
   } else if (config.close_on_launch) {
     window_.request_close();
   }
@@ -261,7 +264,7 @@ void AppState::on_game_start_done(GameStartDone done) {
 void AppState::begin_self_update(const std::string& base_url, const ReleaseInfo& release) {
   phase = Phase{PhaseKind::self_updating};
   item_label = fmt::format("v{}", release.version);
-  log_lines.push_back(fmt::format("Nueva versión del launcher: v{}", release.version));
+  log_lines.push_back({fmt::format("Nueva versión del launcher: v{}", release.version)});
   item_size.reset();
   speed_sample.reset();
   item_done = 0;

@@ -28,6 +28,15 @@ using Clock = std::chrono::steady_clock;
 
 enum class ModalKind : std::uint8_t { none, repair_prompt, log_details };
 
+// One line of the activity log. An error line is drawn in the problem
+// colour; what marks it is how the line was made, not its words.
+struct LogLine {
+  std::string text;
+  bool error = false;
+
+  friend bool operator==(const LogLine&, const LogLine&) = default;
+};
+
 struct SpeedSample {
   Clock::time_point at;
   std::uint64_t bytes = 0;
@@ -79,10 +88,11 @@ class AppState {
   std::optional<std::uint32_t> server_version;
   std::string failure_title;
   std::string failure_detail;
-  // The kind and innermost message of the last task error (a failure, or the
-  // check's error behind the offline mode); ordinary after fail().
+  // The kind and innermost message of the last task error (a failure, a
+  // failed game start, or the check's error behind the offline mode);
+  // ordinary after a fail() that no task error led to.
   FailureInfo failure;
-  std::vector<std::string> log_lines;
+  std::vector<LogLine> log_lines;
   std::string item_label;
   std::uint64_t item_index = 0;
   std::uint64_t item_count = 1;

@@ -53,7 +53,7 @@ std::string launch_parameters(std::span<const std::string> args) {
 Status shell_start_outcome(int code) {
   if (platform::shell_started(code)) return ok();
   if (code == platform::shell_code::access_denied) return Error(std::string(elevation_declined_message));
-  return Error(fmt::format("no se pudo iniciar el cliente (ShellExecute código {})", code));
+  return Error(fmt::format("no se pudo iniciar el cliente (ShellExecute código {})", code), ErrorKind::start_failed);
 }
 
 Status launch_game(const LauncherConfig& config) {

@@ -50,7 +50,7 @@ StatusTexts status_texts(const AppState& s) {
       // The proxy's failure shows the message that names the proxy; the
       // whole chain is in the log.
       const bool proxy = s.failure.kind == ErrorKind::proxy_auth;
-      return {s.failure_title, shorten_failure_detail(proxy ? s.failure.cause : s.failure_detail)};
+      return {s.failure_title, shorten_failure_detail(proxy ? s.failure.cause : s.failure_detail, s.failure.kind)};
     }
     case PhaseKind::cancelled: return {t(TextKey::cancelled_title), t(TextKey::cancelled_detail)};
     case PhaseKind::client_missing: return {t(TextKey::missing_title), t(TextKey::missing_detail)};

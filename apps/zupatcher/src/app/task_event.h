@@ -87,6 +87,7 @@ struct SelfUpdateDone {
 };
 struct GameStartDone {
   std::optional<std::string> error;  // none: the game was started
+  FailureInfo failure{};             // of an error
 };
 
 using TaskEvent = std::variant<LogEvent, StageEvent, BytesEvent, CheckDone, PatchDone, SelfUpdateDone, GameStartDone>;

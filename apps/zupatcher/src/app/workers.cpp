@@ -1,6 +1,7 @@
 #include "app/workers.h"
 
 #include "app/self_update_worker.h"
+#include "texts/error_texts.h"
 #include "zu/platform/process.h"
 #include "zu/platform/process_info.h"
 #include "zu/runner.h"
@@ -48,7 +49,8 @@ void ThreadTaskLauncher::start_check(CheckInputs inputs, EventSender events, Rep
         };
         auto outcome = check_client(inputs);
         if (!outcome.ok()) {
-          send_and_repaint(events, repaint, CheckDone{outcome.error().render(), failure_info(outcome.error())});
+          send_and_repaint(events, repaint,
+                           CheckDone{window_error_text(outcome.error()), failure_info(outcome.error())});
           return;
         }
         const auto plan = std::make_shared<const CheckOutcome>(std::move(outcome).value());
@@ -66,7 +68,7 @@ void ThreadTaskLauncher::start_update(UpdateInputs inputs, std::shared_ptr<Progr
         const auto status = run_update(inputs, *sink);
         PatchDone done;
         if (!status.ok()) {
-          done.error = status.error().render();
+          done.error = window_error_text(status.error());
           done.cancelled = status.error().cancelled();
           done.failure = failure_info(status.error());
         }
@@ -92,8 +94,12 @@ void ThreadTaskLauncher::start_game(std::function<Status()> start, EventSender e
   tasks_.start(
       [start = std::move(start), events, repaint] {
         const Status started = start();
-        send_and_repaint(events, repaint,
-                         GameStartDone{started ? std::nullopt : std::optional(started.error().render())});
+        GameStartDone done;
+        if (!started.ok()) {
+          done.error = started.error().render();
+          done.failure = failure_info(started.error());
+        }
+        send_and_repaint(events, repaint, std::move(done));
       },
       [events, repaint](std::string error) { send_and_repaint(events, repaint, GameStartDone{std::move(error)}); });
 }

@@ -29,8 +29,8 @@ void apply_screenshot_screen(app::AppState& s, std::string_view name) {
     s.failure_detail = name == "error" ? "no se pudo descargar el manifiesto (tiempo de espera agotado)"
                                        : "no se pudo descargar el manifiesto";
     if (name == "details") {
-      s.log_lines.emplace_back("Verificando el cliente con el servidor…");
-      s.log_lines.emplace_back("Error: no se pudo descargar el manifiesto (tiempo de espera agotado)");
+      s.log_lines.push_back({"Verificando el cliente con el servidor…"});
+      s.log_lines.push_back({"Error: no se pudo descargar el manifiesto (tiempo de espera agotado)", true});
       s.modal = ModalKind::log_details;
     }
   } else if (name == "repair") {

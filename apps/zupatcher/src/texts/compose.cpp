@@ -86,11 +86,9 @@ std::string percentage_text(double fraction) {
   return fmt::format("{}%", static_cast<long long>(std::round(fraction * 100.0)));
 }
 
-std::string shorten_failure_detail(std::string_view detail) {
+std::string shorten_failure_detail(std::string_view detail, ErrorKind kind) {
   if (detail.size() <= 56) return std::string(detail);
-  if (detail.find("executable not found") != std::string_view::npos || detail.starts_with("Error al iniciar")) {
-    return "Error al iniciar el cliente";
-  }
+  if (kind == ErrorKind::start_failed) return "Error al iniciar el cliente";
   return std::string(detail.substr(0, utf8_prefix_bytes(detail, 54))) + "…";
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "texts/texts.h"
+#include "zu/error.h"
 
 namespace zu::app {
 
@@ -43,9 +44,10 @@ std::string footer_text(Language lang, std::optional<std::uint32_t> client_versi
 // "37%": the fraction as a rounded whole percentage.
 std::string percentage_text(double fraction);
 
-// Failure details longer than 56 bytes are cut to 54 characters and "…", or
-// replaced by "Error al iniciar el cliente" for a failed game start.
-std::string shorten_failure_detail(std::string_view detail);
+// Failure details longer than 56 bytes are cut to 54 characters and "…", or,
+// when the system would not start the game (`kind` start_failed), replaced by
+// "Error al iniciar el cliente".
+std::string shorten_failure_detail(std::string_view detail, ErrorKind kind);
 
 // The log line of a check result: "Manifiesto v43: 3 archivo(s) por actualizar (12,0 MB)".
 std::string check_result_line(std::uint32_t server_version, std::uint64_t pending, std::uint64_t pending_bytes);

@@ -144,13 +144,9 @@ Result<std::vector<EntryRoute>> vet_bundle_table(const std::filesystem::path& ga
 
 Status refuse_rollback(std::uint32_t manifest_version, std::uint32_t installed_version) {
   if (manifest_version >= installed_version) return ok();
-  // Runner messages are shown as they are, so this one carries both of the
-  // launcher's languages, like the disk-space refusal.
-  return Error(fmt::format(
-      "El servidor publica la versión {0} del cliente, anterior a la instalada ({1}): no se vuelve a una versión "
-      "anterior. / The server publishes client version {0}, older than the installed one ({1}): the launcher "
-      "does not go back to an earlier version.",
-      manifest_version, installed_version));
+  return Error(fmt::format("client version {} is older than the installed {}", manifest_version, installed_version),
+               ErrorKind::rollback_refused)
+      .with_params({std::to_string(manifest_version), std::to_string(installed_version)});
 }
 
 Status require_settled(std::span<const ManifestFile> pending, const std::set<std::string>& settled,

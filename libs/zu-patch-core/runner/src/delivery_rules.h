@@ -60,8 +60,9 @@ Result<std::vector<EntryRoute>> vet_bundle_table(const std::filesystem::path& ga
                                                  std::string_view bundle_name, std::span<const BundleTableEntry> table,
                                                  bool signature_checked);
 
-// Whether a rollback: a manifest older than the installed client. The
-// message is in the launcher's language, for the player.
+// Whether a rollback: a manifest older than the installed client. Refused
+// with ErrorKind::rollback_refused and params {offered, installed}, from
+// which the window and the tool word the refusal for the player.
 Status refuse_rollback(std::uint32_t manifest_version, std::uint32_t installed_version);
 
 // The pending files no delivery settled, in plan order: an error naming the

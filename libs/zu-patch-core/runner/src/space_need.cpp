@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "stage_budget.h"
 
@@ -63,10 +65,10 @@ std::uint64_t space_needed(std::uint64_t download, std::uint64_t largest_rewrite
 
 Status require_free_space(std::string_view folder, std::uint64_t needed, std::uint64_t free_bytes) {
   if (free_bytes >= needed) return ok();
-  return Error(fmt::format(
-      "Espacio en disco insuficiente en {0}: la actualización necesita {1} y hay {2} libres. / Not enough disk "
-      "space in {0}: the update needs {1} and {2} are free.",
-      folder, show_bytes(needed), show_bytes(free_bytes)));
+  std::vector<std::string> params = {std::string(folder), show_bytes(needed), show_bytes(free_bytes)};
+  return Error(fmt::format("not enough disk space in {}: {} needed, {} free", params[0], params[1], params[2]),
+               ErrorKind::no_space)
+      .with_params(std::move(params));
 }
 
 }  // namespace zu

@@ -41,8 +41,9 @@ std::uint64_t rewrite_room(std::uint64_t archive_size, std::uint64_t table_span,
 std::uint64_t space_needed(std::uint64_t download, std::uint64_t largest_rewrite, std::uint64_t grf_total,
                            std::uint64_t grf_largest, std::uint64_t memory_budget);
 
-// Fails, in Spanish and English and naming both figures, when `free_bytes`
-// on the volume of `folder` is less than `needed`.
+// Fails with ErrorKind::no_space when `free_bytes` on the volume of `folder`
+// is less than `needed`; its params are the folder and both figures as
+// shown ("3.0 GiB"), from which the window and the tool word the refusal.
 Status require_free_space(std::string_view folder, std::uint64_t needed, std::uint64_t free_bytes);
 
 }  // namespace zu

@@ -89,7 +89,7 @@ class LauncherScreens final : public LauncherApp {
  private:
   [[nodiscard]] std::string t(TextKey key) const { return std::string(app::tr(lang_, key)); }
 
-  void log(std::string line) { state_->log_lines.push_back(std::move(line)); }
+  void log(std::string line) { state_->log_lines.push_back({std::move(line)}); }
 
   void note(std::string name, const Rect& rect, const Rect& bounds, std::string text = {}) {
     drawn_.push_back({std::move(name), rect, bounds, std::move(text)});

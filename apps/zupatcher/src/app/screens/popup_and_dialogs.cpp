@@ -149,9 +149,9 @@ void LauncherScreens::log_dialog_body(Painter& p, const UiEnv& env, const app::D
   clipper.Begin(static_cast<int>(std::min<std::size_t>(s.log_lines.size(), INT_MAX)));
   while (clipper.Step()) {
     for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-      const std::string& line = s.log_lines[static_cast<std::size_t>(i)];
-      const bool error = line.starts_with("Error");
-      const Rgba color = error ? Rgba{255, 150, 130, 255} : theme::parchment;
+      const app::LogLine& entry = s.log_lines[static_cast<std::size_t>(i)];
+      const std::string& line = entry.text;
+      const Rgba color = entry.error ? Rgba{255, 150, 130, 255} : theme::parchment;
       ImGui::PushStyleColor(ImGuiCol_Text, pack(color));
       ImGui::TextUnformatted(line.data(), line.data() + line.size());
       ImGui::PopStyleColor();
@@ -170,7 +170,7 @@ void LauncherScreens::log_dialog_body(Painter& p, const UiEnv& env, const app::D
     std::string text;
     for (std::size_t i = 0; i < s.log_lines.size(); ++i) {
       if (i > 0) text += '\n';
-      text += s.log_lines[i];
+      text += s.log_lines[i].text;
     }
     ImGui::SetClipboardText(text.c_str());
   }

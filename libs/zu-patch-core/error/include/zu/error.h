@@ -20,6 +20,9 @@ enum class ErrorKind {
   not_found,            // what was asked for does not exist
   proxy_auth,           // the proxy answered 407: it wants credentials it was not given, or refused them
   in_use,               // another program holds a file open: trying again once it lets go may succeed
+  start_failed,         // the system would not start a program it was asked to open
+  no_space,             // too little free disk space; params: the folder, the room needed and the room free
+  rollback_refused,     // the server offers an older client than the installed one; params: offered, installed
 };
 
 // An error message with the messages of the operations that led to it.
@@ -42,7 +45,15 @@ class Error {
     return std::move(*this);
   }
 
+  // Gives the error the figures its kind's sentence is made of: the window
+  // and the tool word that sentence themselves.
+  Error&& with_params(std::vector<std::string> params) && {
+    params_ = std::move(params);
+    return std::move(*this);
+  }
+
   [[nodiscard]] const std::vector<std::string>& chain() const { return chain_; }
+  [[nodiscard]] const std::vector<std::string>& params() const { return params_; }
   [[nodiscard]] const std::string& message() const { return chain_.front(); }
   [[nodiscard]] const std::string& root_cause() const { return chain_.back(); }
   [[nodiscard]] ErrorKind kind() const { return kind_; }
@@ -63,6 +74,7 @@ class Error {
  private:
   std::vector<std::string> chain_;
   ErrorKind kind_;
+  std::vector<std::string> params_;
 };
 
 // Either a value or an Error. A small stand-in for std::expected (C++23).
