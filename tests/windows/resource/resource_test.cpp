@@ -63,6 +63,24 @@ TEST(WindowsResource, ManifestDeclaresLongPathAwareness) {
       << manifest;
 }
 
+TEST(WindowsResource, ManifestDeclaresPerMonitorDpiAwareness) {
+  const std::string manifest = application_manifest();
+  EXPECT_NE(manifest.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                          "PerMonitorV2, PerMonitor<"),
+            std::string::npos)
+      << manifest;
+  EXPECT_NE(manifest.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm<"),
+            std::string::npos)
+      << manifest;
+}
+
+// The loader applies the manifest before the first window call: the program
+// starts per-monitor aware without asking for it in code.
+TEST(WindowsResource, ProcessStartsPerMonitorAware) {
+  const DPI_AWARENESS_CONTEXT context = GetThreadDpiAwarenessContext();
+  EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(context), DPI_AWARENESS_PER_MONITOR_AWARE);
+}
+
 TEST(WindowsResource, IconGroupLoadsAsAnIcon) {
   ASSERT_NE(FindResourceW(nullptr, L"GLFW_ICON", MAKEINTRESOURCEW(14)), nullptr);
   const auto icon =
