@@ -464,6 +464,9 @@ void Shell::frame() {
   frame_cap_.frame_started(start);
   const bool had_input = input_seen_;
   input_seen_ = false;
+  if (hooks_.report_content_scale) {
+    if (const auto reported = hooks_.report_content_scale()) reported_scale_ = *reported;
+  }
   if (!follow_content_scale()) return;
   follow_drag();
   note_position();
