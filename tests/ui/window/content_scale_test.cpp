@@ -113,7 +113,7 @@ TEST(ContentScale, TextAt192DpiIsSharperThanThe96DpiPictureEnlarged) {
   for (const Area& a : {Area{"title", 68, 428, 300, 462}, Area{"button label", 772, 584, 878, 610}}) {
     const double crisp = laplacian_variance(sharp, a.x0 * 2, a.y0 * 2, a.x1 * 2, a.y1 * 2);
     const double blurred = laplacian_variance(stretched, a.x0 * 2, a.y0 * 2, a.x1 * 2, a.y1 * 2);
-    EXPECT_GE(crisp, 1.5 * blurred) << a.name << ": " << crisp << " vs " << blurred;
+    EXPECT_GE(crisp, sharper_than_stretched * blurred) << a.name << ": " << crisp << " vs " << blurred;
   }
 }
 

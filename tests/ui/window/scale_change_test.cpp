@@ -80,7 +80,7 @@ TEST(ScaleChange, FontsAreRasterisedAgainAndTheWindowRelaidAtTheNewScale) {
   const Grey stretched = enlarged_twice(grey(before));
   const double crisp = laplacian_variance(sharp, 1052, 636, 1600, 760);
   const double blurred = laplacian_variance(stretched, 1052, 636, 1600, 760);
-  EXPECT_GE(crisp, 1.5 * blurred) << crisp << " vs " << blurred;
+  EXPECT_GE(crisp, sharper_than_stretched * blurred) << crisp << " vs " << blurred;
 }
 
 }  // namespace

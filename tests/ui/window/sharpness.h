@@ -9,6 +9,14 @@
 
 namespace zu::test {
 
+// How much higher the Laplacian's variance over text must be in the picture
+// drawn at twice the scale than in the one at 1 enlarged. Text whose fonts
+// were rasterised for the scale measures 7 to 10 times higher here; the
+// same text drawn from the old, smaller raster stretched by the GPU already
+// measures about 2.4 times (its atlas is oversampled), so a bar of 1.5 would
+// not tell the two apart.
+inline constexpr double sharper_than_stretched = 4.0;
+
 // Luminance of a picture, as doubles, row by row.
 struct Grey {
   int w = 0, h = 0;
