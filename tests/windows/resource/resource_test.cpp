@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -61,6 +62,23 @@ TEST(WindowsResource, ManifestDeclaresLongPathAwareness) {
   EXPECT_NE(manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true<"),
             std::string::npos)
       << manifest;
+}
+
+// What the system's own reader of the manifest makes of the settings: the
+// XML parses and each element sits in the namespace the system looks in.
+// (Wine reports any program as per-monitor aware, so the awareness the
+// process starts with proves nothing there.)
+std::wstring manifest_setting(const wchar_t* name_space, const wchar_t* name) {
+  wchar_t value[128] = {};
+  SIZE_T written = 0;
+  if (!QueryActCtxSettingsW(0, nullptr, name_space, name, value, std::size(value), &written)) return {};
+  return value;
+}
+
+TEST(WindowsResource, SystemReadsThePerMonitorDpiSettings) {
+  EXPECT_EQ(manifest_setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"),
+            L"PerMonitorV2, PerMonitor");
+  EXPECT_EQ(manifest_setting(L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"), L"true/pm");
 }
 
 TEST(WindowsResource, IconGroupLoadsAsAnIcon) {

@@ -27,13 +27,13 @@ Result<FontFile> load_font(std::span<const unsigned char> data, const char* name
   return FontFile{data, *metrics};
 }
 
-ImFont* add_font(ImFontAtlas& atlas, const FontFile& file, float em, bool merge) {
+ImFont* add_font(ImFontAtlas& atlas, const FontFile& file, float em, float scale, bool merge) {
   ImFontConfig config;
   config.FontDataOwnedByAtlas = false;  // the bytes are the program's own
   config.MergeMode = merge;
   config.OversampleH = 2;
   config.OversampleV = 1;
-  const float size = toolkit_font_size(em, file.metrics);
+  const float size = toolkit_font_size(em, file.metrics) * scale;
   // The toolkit never writes through this pointer when it does not own the data.
   void* bytes = const_cast<unsigned char*>(file.data.data());  // NOLINT(cppcoreguidelines-pro-type-const-cast)
   return atlas.AddFontFromMemoryTTF(bytes, static_cast<int>(file.data.size()), size, &config, glyph_ranges);
@@ -91,7 +91,24 @@ ImFont* FontSet::get(FontFamily family, float em) const {
   return best;
 }
 
-Result<FontSet> build_font_atlas(ImFontAtlas& atlas) {
+void measure_in_logical_pixels(ImFont& font, float scale) {
+  if (scale == 1.0F) return;  // exactly as built
+  const float f = 1.0F / scale;
+  font.FontSize *= f;
+  font.Ascent *= f;
+  font.Descent *= f;
+  font.FallbackAdvanceX *= f;
+  for (float& advance : font.IndexAdvanceX) advance *= f;
+  for (ImFontGlyph& g : font.Glyphs) {
+    g.AdvanceX *= f;
+    g.X0 *= f;
+    g.Y0 *= f;
+    g.X1 *= f;
+    g.Y1 *= f;
+  }
+}
+
+Result<FontSet> build_font_atlas(ImFontAtlas& atlas, float scale) {
   ZU_TRY_ASSIGN(const FontFile cinzel, load_font(assets::cinzel_ttf(), "Cinzel"));
   ZU_TRY_ASSIGN(const FontFile sans, load_font(assets::dejavu_sans_ttf(), "DejaVu Sans"));
   ZU_TRY_ASSIGN(const FontFile mono, load_font(assets::dejavu_sans_mono_ttf(), "DejaVu Sans Mono"));
@@ -102,17 +119,18 @@ Result<FontSet> build_font_atlas(ImFontAtlas& atlas) {
     ImFont* font = nullptr;
     switch (request.family) {
       case FontFamily::cinzel:
-        font = add_font(atlas, cinzel, request.em, false);
+        font = add_font(atlas, cinzel, request.em, scale, false);
         // Characters Cinzel lacks come from the proportional font at the same em size.
-        if (font != nullptr) add_font(atlas, sans, request.em, true);
+        if (font != nullptr) add_font(atlas, sans, request.em, scale, true);
         break;
-      case FontFamily::proportional: font = add_font(atlas, sans, request.em, false); break;
-      case FontFamily::monospace: font = add_font(atlas, mono, request.em, false); break;
+      case FontFamily::proportional: font = add_font(atlas, sans, request.em, scale, false); break;
+      case FontFamily::monospace: font = add_font(atlas, mono, request.em, scale, false); break;
     }
     if (font == nullptr) return Error("cannot add an embedded font to the atlas");
     set.add(request.family, request.em, font);
   }
   if (!atlas.Build()) return Error("cannot build the font atlas");
+  for (ImFont* font : atlas.Fonts) measure_in_logical_pixels(*font, scale);
   return set;
 }
 

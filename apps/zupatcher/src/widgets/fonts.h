@@ -58,7 +58,16 @@ class FontSet {
   std::vector<Entry> fonts_;
 };
 
-// Adds every font of baked_fonts to the atlas and builds it.
-Result<FontSet> build_font_atlas(ImFontAtlas& atlas);
+// Adds every font of baked_fonts to the atlas and builds it. The glyphs are
+// rasterised at `scale` physical pixels per logical pixel (the window's
+// content scale) and measured in logical pixels, like every other size the
+// layout uses: text keeps its layout at any scale and the GPU draws each
+// glyph texel onto one physical pixel instead of enlarging a small bitmap.
+Result<FontSet> build_font_atlas(ImFontAtlas& atlas, float scale = 1.0F);
+
+// Divides a built font's measurements (size, ascent, descent, advances, glyph
+// boxes) by `scale`, leaving its texture coordinates: a font rasterised at
+// `scale` × its size then measures and lays out as one of its size.
+void measure_in_logical_pixels(ImFont& font, float scale);
 
 }  // namespace zu::ui

@@ -11,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "widgets/painter.h"
 #include "widgets/theme.h"
 #include "window/back_buffer.h"
+#include "window/content_scale.h"
 #include "window/frame_cap.h"
 #include "window/gl_texture.h"
 #include "window/glfw_handles.h"
@@ -128,9 +130,7 @@ class Shell final : public FrameContext {
   void repaint_after(std::chrono::milliseconds delay) override { schedule_.request_after(Clock::now(), delay); }
   void request_close() override { glfwSetWindowShouldClose(window_.get(), GLFW_TRUE); }
   void minimize() override { glfwIconifyWindow(window_.get()); }
-  void set_inner_size(Vec2 size) override {
-    glfwSetWindowSize(window_.get(), static_cast<int>(std::lround(size.x)), static_cast<int>(std::lround(size.y)));
-  }
+  void set_inner_size(Vec2 size) override;
   void begin_drag() override;
   void request_attention() override {
     if (!platform::flash_taskbar_button(native_window(), 5)) glfwRequestWindowAttention(window_.get());
@@ -151,6 +151,11 @@ class Shell final : public FrameContext {
   void wait_for_next_frame();
   void hold_to_frame_cap();
   void note_position();
+  [[nodiscard]] GLFWmonitor* current_monitor() const;
+  [[nodiscard]] Vec2 work_area() const;
+  void apply_size_limits();
+  bool follow_content_scale();
+  void use_logical_units();
 
   const WindowOptions& options_;
   const ShellHooks& hooks_;
@@ -168,6 +173,10 @@ class Shell final : public FrameContext {
   FrameCap frame_cap_;
   std::shared_ptr<RepaintHandle::Target> repaint_target_ = std::make_shared<RepaintHandle::Target>();
   std::optional<Vec2> last_position_;
+  // Physical pixels per logical pixel: the monitor's content scale, and a
+  // new one the window system reported and the next frame takes up.
+  float scale_ = 1.0F;
+  std::optional<float> reported_scale_;
 
   bool input_seen_ = false;
   bool dragging_ = false;
@@ -201,13 +210,20 @@ Status Shell::create_window() {
   glfwWindowHintString(GLFW_X11_CLASS_NAME, options_.app_name.c_str());
   glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options_.app_name.c_str());
 
-  window_.reset(glfwCreateWindow(static_cast<int>(options_.minimum_size.x), static_cast<int>(options_.minimum_size.y),
-                                 options_.title.c_str(), nullptr, nullptr));
+  // On X11 every monitor has the desktop's scale (Xft.dpi), known before
+  // any window exists; Windows gives the window its monitor's once it is made.
+  float xscale = 1.0F;
+  float yscale = 1.0F;
+  if (GLFWmonitor* primary = glfwGetPrimaryMonitor()) glfwGetMonitorContentScale(primary, &xscale, &yscale);
+  scale_ = usable_content_scale(xscale);
+  const PhysicalSize first = to_physical_at_least(options_.minimum_size, scale_);
+  window_.reset(glfwCreateWindow(first.width, first.height, options_.title.c_str(), nullptr, nullptr));
   if (!window_) return Error(glfw_error_text("cannot create the window"));
   GLFWwindow* w = window_.get();
   glfwSetWindowUserPointer(w, this);
-  glfwSetWindowSizeLimits(w, static_cast<int>(options_.minimum_size.x), static_cast<int>(options_.minimum_size.y),
-                          GLFW_DONT_CARE, GLFW_DONT_CARE);
+  glfwGetWindowContentScale(w, &xscale, &yscale);
+  scale_ = usable_content_scale(xscale);
+  apply_size_limits();
   if (options_.position) {
     glfwSetWindowPos(w, static_cast<int>(std::lround(options_.position->x)),
                      static_cast<int>(std::lround(options_.position->y)));
@@ -228,7 +244,7 @@ Status Shell::set_up_toolkit() {
   io.IniFilename = nullptr;  // the launcher keeps its own settings
   io.LogFilename = nullptr;
   theme::apply(ImGui::GetStyle());
-  ZU_TRY_ASSIGN(fonts_, build_font_atlas(*io.Fonts));
+  ZU_TRY_ASSIGN(fonts_, build_font_atlas(*io.Fonts, scale_));
   install_input_watch();  // before the back end, which chains to these callbacks
   if (!toolkit_->init_backends(window_.get())) return Error("cannot set up the OpenGL renderer");
   return ok();
@@ -268,9 +284,75 @@ void Shell::install_input_watch() {
     if (shell->app_ && !shell->app_->may_close()) glfwSetWindowShouldClose(window, GLFW_FALSE);
     shell->schedule_.request_now();
   });
+  // A move to a monitor with another scale (Windows; X11 has one scale).
+  glfwSetWindowContentScaleCallback(w, [](GLFWwindow* window, float xscale, float) {
+    auto* shell = static_cast<Shell*>(glfwGetWindowUserPointer(window));
+    shell->reported_scale_ = xscale;
+    shell->schedule_.request_now();
+  });
 }
 
-std::optional<Vec2> Shell::monitor_size() const {
+void Shell::apply_size_limits() {
+  const PhysicalSize least = to_physical_at_least(options_.minimum_size, scale_);
+  glfwSetWindowSizeLimits(window_.get(), least.width, least.height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+}
+
+// The application asks in logical pixels; the window is made that size times
+// the scale, shrunk to fit the monitor's work area.
+void Shell::set_inner_size(Vec2 size) {
+  const Vec2 logical = fit_to_work_area(size, scale_, work_area(), options_.minimum_size);
+  const PhysicalSize physical = to_physical(logical, scale_);
+  glfwSetWindowSize(window_.get(), physical.width, physical.height);
+}
+
+// Takes up a new content scale between frames: the fonts are rasterised
+// again for it and the window keeps its logical size at the new scale. False
+// when the fonts cannot be made again: the window then closes undrawn.
+bool Shell::follow_content_scale() {
+  if (!reported_scale_) return true;
+  const float next = usable_content_scale(*std::exchange(reported_scale_, std::nullopt));
+  if (next == scale_) return true;
+  int width = 0;
+  int height = 0;
+  glfwGetWindowSize(window_.get(), &width, &height);
+  const Vec2 logical{static_cast<float>(width) / scale_, static_cast<float>(height) / scale_};
+  scale_ = next;
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  auto fonts = build_font_atlas(*ImGui::GetIO().Fonts, scale_);
+  if (!fonts) {
+    failure_ = std::move(fonts).error();
+    request_close();
+    return false;
+  }
+  fonts_ = std::move(fonts).value();
+  ImGui_ImplOpenGL3_CreateFontsTexture();
+  apply_size_limits();
+  if (width > 0 && height > 0) set_inner_size(logical);
+  return true;
+}
+
+// The GLFW back end measures the display and the pointer in window
+// coordinates, which are physical pixels on Windows and X11; the toolkit and
+// the layout work in logical pixels, and the renderer multiplies by the scale.
+void Shell::use_logical_units() {
+  ImGuiIO& io = ImGui::GetIO();
+  int width = 0;
+  int height = 0;
+  int fb_width = 0;
+  int fb_height = 0;
+  glfwGetWindowSize(window_.get(), &width, &height);
+  glfwGetFramebufferSize(window_.get(), &fb_width, &fb_height);
+  io.DisplaySize = {static_cast<float>(fb_width) / scale_, static_cast<float>(fb_height) / scale_};
+  io.DisplayFramebufferScale = {scale_, scale_};
+  if (io.MousePos.x != -FLT_MAX && width > 0 && height > 0) {
+    const float x_factor = static_cast<float>(fb_width) / static_cast<float>(width) / scale_;
+    const float y_factor = static_cast<float>(fb_height) / static_cast<float>(height) / scale_;
+    io.MousePos = {io.MousePos.x * x_factor, io.MousePos.y * y_factor};
+  }
+}
+
+// The monitor under the window's centre, else the primary one.
+GLFWmonitor* Shell::current_monitor() const {
   GLFWmonitor* monitor = glfwGetPrimaryMonitor();
   int count = 0;
   GLFWmonitor** monitors = glfwGetMonitors(&count);
@@ -290,10 +372,28 @@ std::optional<Vec2> Shell::monitor_size() const {
     glfwGetMonitorWorkarea(monitors[i], &mx, &my, &mw, &mh);
     if (cx >= mx && cx < mx + mw && cy >= my && cy < my + mh) monitor = monitors[i];
   }
+  return monitor;
+}
+
+// In logical pixels, as the layout compares it with the window's size.
+std::optional<Vec2> Shell::monitor_size() const {
+  GLFWmonitor* monitor = current_monitor();
   if (monitor == nullptr) return std::nullopt;
   const GLFWvidmode* mode = glfwGetVideoMode(monitor);
   if (mode == nullptr) return std::nullopt;
-  return Vec2{static_cast<float>(mode->width), static_cast<float>(mode->height)};
+  return Vec2{static_cast<float>(mode->width) / scale_, static_cast<float>(mode->height) / scale_};
+}
+
+// In physical pixels; empty when no monitor is known.
+Vec2 Shell::work_area() const {
+  GLFWmonitor* monitor = current_monitor();
+  if (monitor == nullptr) return {};
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  glfwGetMonitorWorkarea(monitor, &x, &y, &width, &height);
+  return {static_cast<float>(width), static_cast<float>(height)};
 }
 
 void Shell::begin_drag() {
@@ -364,11 +464,16 @@ void Shell::frame() {
   frame_cap_.frame_started(start);
   const bool had_input = input_seen_;
   input_seen_ = false;
+  if (hooks_.report_content_scale) {
+    if (const auto reported = hooks_.report_content_scale()) reported_scale_ = *reported;
+  }
+  if (!follow_content_scale()) return;
   follow_drag();
   note_position();
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
+  use_logical_units();
   ImGui::NewFrame();
   app_->frame(*this);
   if (options_.shot) shot_bookkeeping();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "window/window_app.h"
 #include "window/window_options.h"
@@ -24,6 +25,10 @@ struct ShellHooks {
   bool start_unfocused = false;
   // Called after every frame; rendering then waits for the GPU to finish.
   std::function<void(const FrameTiming&)> on_frame;
+  // Asked before every frame for a content scale the window system would
+  // have reported (a move to another monitor): how tests reach that path on
+  // X11, where every monitor has the desktop's one scale.
+  std::function<std::optional<float>()> report_content_scale;
 };
 
 // Errors: the toolkit's text when the window or its GL context cannot be
