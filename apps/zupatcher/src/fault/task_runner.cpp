@@ -73,11 +73,22 @@ void TaskGroup::stop_and_join() {
   for (auto& task : tasks) task.thread.join();
 }
 
+// A plain condition variable woken by a stop callback: the stop-token wait
+// of condition_variable_any never woke on a stop in the Windows build, so a
+// group's join waited for ever on a sleeping status probe.
 bool wait_for_stop(const std::stop_token& stop, std::chrono::milliseconds span) {
   std::mutex mutex;
-  std::condition_variable_any woken;
+  std::condition_variable woken;
+  bool stopped = false;
+  const std::stop_callback on_stop(stop, [&] {
+    {
+      const std::lock_guard lock(mutex);
+      stopped = true;
+    }
+    woken.notify_all();
+  });
   std::unique_lock lock(mutex);
-  woken.wait_for(lock, stop, span, [] { return false; });
+  woken.wait_for(lock, span, [&] { return stopped; });
   return stop.stop_requested();
 }
 
