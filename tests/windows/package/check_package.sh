@@ -36,7 +36,7 @@ package=$work/unpacked/$name
 
 # What every Windows 10 and 11 has; anything else would have to ship beside
 # the programs.
-system_dlls=(advapi32 bcrypt crypt32 gdi32 kernel32 msvcrt ole32 opengl32 shell32 user32 winhttp ws2_32)
+system_dlls=(advapi32 bcrypt crypt32 gdi32 kernel32 msvcrt ole32 opengl32 rstrtmgr shell32 user32 winhttp ws2_32)
 for exe in zupatcher.exe zupatch.exe; do
   header=$(x86_64-w64-mingw32-objdump -p "$package/$exe")
   grep -q 'file format pei-x86-64' <<<"$header" || fail "$exe is not an x86-64 PE file"
